@@ -1,0 +1,54 @@
+#pragma once
+// A value that one side sets once and others wait for: the result of a task
+// (an `await` on it is wait()). The wait is tracked, so settle() sees a task
+// that awaits as blocked. Copies share one value.
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/dispatch/Executor.h"
+#include "platform/dispatch/WorkTracker.h"
+
+namespace platform {
+
+template <class T>
+class AsyncValue {
+  struct State {
+    std::mutex mutex;
+    TrackedCondition ready;
+    std::optional<T> value;
+  };
+
+public:
+  AsyncValue() : state_(std::make_shared<State>()) {}
+
+  // The first set wins; later ones are ignored.
+  void set(T value) const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->value) return;
+    state_->value = std::move(value);
+    state_->ready.notifyAll();
+  }
+  T wait() const {
+    std::unique_lock lock(state_->mutex);
+    state_->ready.wait(lock, [this] { return state_->value.has_value(); });
+    return *state_->value;
+  }
+  std::optional<T> peek() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->value;
+  }
+
+private:
+  std::shared_ptr<State> state_;
+};
+
+// Runs `body` as a task on the shared executor; its result can be awaited.
+template <class F>
+auto runTask(F body) -> AsyncValue<decltype(body())> {
+  AsyncValue<decltype(body())> result;
+  spawnTask([result, body = std::move(body)]() mutable { result.set(body()); });
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/dispatch/Executor.h"
+
+#include <thread>
+
+#include "platform/dispatch/WorkTracker.h"
+
+namespace platform {
+namespace {
+thread_local bool onExecutorWorker = false;
+}
+
+Executor& Executor::shared() {
+  static Executor* executor = new Executor;
+  return *executor;
+}
+
+void Executor::post(Task task) {
+  WorkTracker::begin();
+  enqueue([task = std::move(task)]() mutable {
+    task();
+    task = nullptr;
+    WorkTracker::end();
+  });
+}
+
+void Executor::postUncounted(Task job) { enqueue(std::move(job)); }
+
+bool Executor::isCurrent() const { return onExecutorWorker; }
+
+void Executor::enqueue(Task job) {
+  bool spawn = false;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (idleWorkers_ >= jobs_.size()) {
+      available_.notify_one();
+    } else {
+      spawn = true;
+    }
+  }
+  if (spawn) std::thread([this] { workerLoop(); }).detach();
+}
+
+void Executor::workerLoop() {
+  onExecutorWorker = true;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idleWorkers_;
+    available_.wait(lock, [this] { return !jobs_.empty(); });
+    --idleWorkers_;
+    Task job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+  }
+}
+
+void spawnTask(Task task) { Executor::shared().post(std::move(task)); }
+
+}  // namespace platform

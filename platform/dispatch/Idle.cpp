@@ -1,0 +1,48 @@
+#include "platform/dispatch/Idle.h"
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TimerService.h"
+#include "platform/dispatch/WorkTracker.h"
+
+namespace platform {
+namespace {
+
+constexpr auto kPoll = std::chrono::milliseconds(20);
+
+}  // namespace
+
+bool settle(std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  auto& main = MainQueue::shared();
+  for (;;) {
+    main.runUntilIdle();
+    if (WorkTracker::pending() <= 0) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Wake at least now and then: work on the main queue is counted too, so
+    // the wait returns as soon as something is posted there or all is idle.
+    WorkTracker::waitForChange(std::min(deadline, std::chrono::steady_clock::now() + kPoll));
+  }
+}
+
+bool advance(Duration by, std::chrono::milliseconds bound) {
+  if (!settle(bound)) return false;
+  const Duration target = Clock::uptime() + by;
+  while (TimerService::fireNextDue(target)) {
+    if (!settle(bound)) return false;
+  }
+  Clock::setManualUptime(target);
+  return settle(bound);
+}
+
+bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  auto& main = MainQueue::shared();
+  for (;;) {
+    main.runUntilIdle();
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    WorkTracker::waitForChange(std::min(deadline, std::chrono::steady_clock::now() + kPoll));
+  }
+}
+
+}  // namespace platform

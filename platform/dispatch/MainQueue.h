@@ -1,0 +1,42 @@
+#pragma once
+// The main queue and the main thread. The main thread is the thread that
+// created the application object (or bound itself explicitly); by default the
+// thread that started the process. Tasks posted to the main queue run on that
+// thread, one at a time in posting order, when it pumps the queue: tests and
+// the runner pump with runUntilIdle() or through settle() (see Idle.h).
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+#include "platform/dispatch/TaskQueue.h"
+
+namespace platform {
+
+class MainThread {
+public:
+  static void bindToCurrentThread();
+  static bool isCurrent();
+};
+
+class MainQueue final : public TaskQueue {
+public:
+  static MainQueue& shared();
+
+  void post(Task task) override;
+  std::string label() const override { return "com.apple.main-thread"; }
+  bool isCurrent() const override { return MainThread::isCurrent(); }
+
+  // Main thread only. Runs queued tasks until none is left, including tasks
+  // that the run tasks post; returns how many ran.
+  std::size_t runUntilIdle();
+  // Main thread only. Runs the first queued task, if any.
+  bool runOne();
+  bool empty() const;
+
+private:
+  MainQueue() = default;
+  mutable std::mutex mutex_;
+  std::deque<Task> tasks_;
+};
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/dispatch/TimerService.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+
+struct Timer {
+  TaskQueue* queue;
+  Task task;
+};
+
+struct Timers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Ordered by deadline, then by scheduling order.
+  std::map<std::pair<Duration, TimerId>, Timer> byDeadline;
+  std::map<TimerId, Duration> deadlineOf;
+  TimerId nextId = 1;
+  bool threadStarted = false;
+};
+
+Timers& timers() {
+  static Timers* t = new Timers;
+  return *t;
+}
+
+std::optional<Timer> takeDue(Timers& t, Duration limit) {
+  if (t.byDeadline.empty()) return std::nullopt;
+  auto it = t.byDeadline.begin();
+  if (it->first.first > limit) return std::nullopt;
+  Timer timer = std::move(it->second);
+  t.deadlineOf.erase(it->first.second);
+  t.byDeadline.erase(it);
+  return timer;
+}
+
+// Real clock only: posts timers as they come due.
+void runRealTimerThread() {
+  auto& t = timers();
+  std::unique_lock lock(t.mutex);
+  for (;;) {
+    if (t.byDeadline.empty()) {
+      t.changed.wait(lock);
+      continue;
+    }
+    const Duration now = Clock::uptime();
+    const Duration next = t.byDeadline.begin()->first.first;
+    if (next > now) {
+      t.changed.wait_for(lock, next - now);
+      continue;
+    }
+    auto timer = takeDue(t, now);
+    lock.unlock();
+    timer->queue->post(std::move(timer->task));
+    lock.lock();
+  }
+}
+
+}  // namespace
+
+void TaskQueue::postAfter(Duration delay, Task task) { TimerService::schedule(delay, *this, std::move(task)); }
+
+TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
+  auto& t = timers();
+  std::lock_guard lock(t.mutex);
+  const TimerId id = t.nextId++;
+  const Duration deadline = Clock::uptime() + (delay.count() < 0 ? Duration(0) : delay);
+  t.byDeadline.emplace(std::make_pair(deadline, id), Timer{&queue, std::move(task)});
+  t.deadlineOf.emplace(id, deadline);
+  if (!Clock::isManual() && !t.threadStarted) {
+    t.threadStarted = true;
+    std::thread(runRealTimerThread).detach();
+  }
+  t.changed.notify_all();
+  return id;
+}
+
+void TimerService::cancel(TimerId id) {
+  auto& t = timers();
+  std::lock_guard lock(t.mutex);
+  auto it = t.deadlineOf.find(id);
+  if (it == t.deadlineOf.end()) return;
+  t.byDeadline.erase(std::make_pair(it->second, id));
+  t.deadlineOf.erase(it);
+  t.changed.notify_all();
+}
+
+bool TimerService::fireNextDue(Duration limit) {
+  auto& t = timers();
+  std::unique_lock lock(t.mutex);
+  if (t.byDeadline.empty() || t.byDeadline.begin()->first.first > limit) return false;
+  Clock::setManualUptime(t.byDeadline.begin()->first.first);
+  auto timer = takeDue(t, limit);
+  lock.unlock();
+  timer->queue->post(std::move(timer->task));
+  return true;
+}
+
+std::optional<Duration> TimerService::nextDeadline() {
+  auto& t = timers();
+  std::lock_guard lock(t.mutex);
+  if (t.byDeadline.empty()) return std::nullopt;
+  return t.byDeadline.begin()->first.first;
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Timers of the whole system. A timer posts its task to its queue when the
+// Clock reaches its deadline. With the real clock a service thread does this;
+// with the manual clock nothing fires until fireNextDue() is called (the test
+// environment and the runner do so while advancing time), and timers fire in
+// deadline order, equal deadlines in scheduling order.
+#include <cstdint>
+#include <optional>
+
+#include "platform/dispatch/TaskQueue.h"
+
+namespace platform {
+
+using TimerId = std::uint64_t;
+
+class TimerService {
+public:
+  static TimerId schedule(Duration delay, TaskQueue& queue, Task task);
+  static void cancel(TimerId id);
+  // Manual clock: posts the earliest timer due at or before `limit` (uptime),
+  // first moving the clock to its deadline; false when none is due.
+  static bool fireNextDue(Duration limit);
+  static std::optional<Duration> nextDeadline();
+};
+
+}  // namespace platform

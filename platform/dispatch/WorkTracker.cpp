@@ -1,0 +1,57 @@
+#include "platform/dispatch/WorkTracker.h"
+
+namespace platform {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::int64_t pending = 0;
+  std::uint64_t generation = 0;
+};
+
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+}  // namespace
+
+void WorkTracker::begin(std::int64_t units) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.pending += units;
+}
+
+void WorkTracker::end(std::int64_t units) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.pending -= units;
+  if (s.pending <= 0) {
+    ++s.generation;
+    s.changed.notify_all();
+  }
+}
+
+std::int64_t WorkTracker::pending() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.pending;
+}
+
+std::int64_t WorkTracker::waitForChange(std::chrono::steady_clock::time_point deadline) {
+  auto& s = state();
+  std::unique_lock lock(s.mutex);
+  const auto seen = s.generation;
+  s.changed.wait_until(lock, deadline, [&] { return s.pending <= 0 || s.generation != seen; });
+  return s.pending;
+}
+
+void WorkTracker::notifyChange() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  ++s.generation;
+  s.changed.notify_all();
+}
+
+}  // namespace platform

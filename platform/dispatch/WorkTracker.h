@@ -1,0 +1,57 @@
+#pragma once
+// Knows when the simulated device is idle. Every unit of work that can still
+// make progress is counted: a task posted to any queue counts from its post
+// until it has run, and a thread that blocks in one of the platform's waits
+// (TrackedCondition) stops counting until someone wakes it; the waker counts
+// it again before the wait returns, so there is no instant at which woken
+// work looks idle. Idle means the count is zero: every queue is empty and
+// every task is finished or blocked. Timers that are not yet due are not
+// work: virtual time moves only when a test or the runner advances it.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+class WorkTracker {
+public:
+  static void begin(std::int64_t units = 1);
+  static void end(std::int64_t units = 1);
+  static std::int64_t pending();
+  // Blocks until the count is zero, or `changed` is signalled, or the real
+  // deadline passes; returns the count seen last.
+  static std::int64_t waitForChange(std::chrono::steady_clock::time_point deadline);
+  // Wakes waitForChange (the main queue calls it when work is posted there).
+  static void notifyChange();
+};
+
+// A condition variable whose waits the WorkTracker knows about. Use it with
+// its own mutex like std::condition_variable; notify with the mutex held.
+class TrackedCondition {
+public:
+  template <class Predicate>
+  void wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
+    while (!ready()) {
+      ++waiters_;
+      WorkTracker::end();
+      cv_.wait(lock, [this] { return wakeTokens_ > 0; });
+      --wakeTokens_;
+    }
+  }
+  // Wakes every waiter; each is counted as work again before it returns.
+  void notifyAll() {
+    if (waiters_ == 0) return;
+    WorkTracker::begin(waiters_);
+    wakeTokens_ += waiters_;
+    waiters_ = 0;
+    cv_.notify_all();
+  }
+
+private:
+  std::condition_variable cv_;
+  std::int64_t waiters_ = 0;
+  std::int64_t wakeTokens_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/foundation/FileManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/foundation/Sandbox.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void syncDirectory(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+std::string temporarySuffix() {
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::ostringstream out;
+  out << ".tmp-" << std::hex << generator();
+  return out.str();
+}
+
+}  // namespace
+
+bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes) {
+  std::error_code ec;
+  const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  fs::create_directories(dir, ec);
+  const fs::path temp = dir / (path.filename().string() + temporarySuffix());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  syncDirectory(dir);
+  return true;
+}
+
+std::optional<std::string> FileManager::readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
+bool FileManager::fileExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool FileManager::removeItem(const fs::path& path) {
+  std::error_code ec;
+  return fs::remove_all(path, ec) > 0 && !ec;
+}
+
+bool FileManager::createDirectories(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return !ec && fs::is_directory(path, ec);
+}
+
+bool FileManager::moveReplacing(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) {
+    syncDirectory(to.parent_path());
+    return true;
+  }
+  // Different file systems: copy next to the target, then rename into place.
+  auto bytes = readFile(from);
+  if (!bytes || !writeAtomically(to, *bytes)) return false;
+  fs::remove(from, ec);
+  return true;
+}
+
+std::optional<FileAttributes> FileManager::attributes(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileAttributes attrs;
+  attrs.size = static_cast<std::uintmax_t>(st.st_size);
+  attrs.modificationMs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return attrs;
+}
+
+fs::path FileManager::cachesDirectory() {
+  fs::path dir = Sandbox::cachesDirectory();
+  createDirectories(dir);
+  return dir;
+}
+
+std::optional<fs::path> FileManager::containerPath(const std::string& groupIdentifier) {
+  fs::path dir = Sandbox::appGroupContainer(groupIdentifier);
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return std::nullopt;
+  return dir;
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Files of the sandbox. Writes that must never leave a torn file go through
+// writeAtomically: a temporary file in the same folder, written fully,
+// fsync, rename over the target, fsync of the folder. All operations report
+// failure by their result and never throw. Safe from any thread.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct FileAttributes {
+  std::uintmax_t size = 0;
+  std::int64_t modificationMs = 0;  // ms since 1970
+};
+
+class FileManager {
+public:
+  static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+  static std::optional<std::string> readFile(const std::filesystem::path& path);
+  static bool fileExists(const std::filesystem::path& path);
+  static bool removeItem(const std::filesystem::path& path);
+  static bool createDirectories(const std::filesystem::path& path);
+  // Moves a file into place, replacing what is there (one rename when both
+  // lie on one file system).
+  static bool moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+  static std::optional<FileAttributes> attributes(const std::filesystem::path& path);
+
+  // The caches directory, created when missing.
+  static std::filesystem::path cachesDirectory();
+  // The container of an app group, or none when the device grants no
+  // container for it (its folder does not exist in the sandbox).
+  static std::optional<std::filesystem::path> containerPath(const std::string& groupIdentifier);
+};
+
+}  // namespace platform

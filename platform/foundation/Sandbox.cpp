@@ -1,0 +1,61 @@
+#include "platform/foundation/Sandbox.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex& rootMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::optional<fs::path>& rootSlot() {
+  static std::optional<fs::path> root;
+  return root;
+}
+
+}  // namespace
+
+void Sandbox::setRoot(const fs::path& root) {
+  std::lock_guard lock(rootMutex());
+  rootSlot() = fs::absolute(root);
+}
+
+fs::path Sandbox::root() {
+  {
+    std::lock_guard lock(rootMutex());
+    if (rootSlot()) return *rootSlot();
+    if (const char* env = std::getenv("TESSALY_SANDBOX"); env && *env) {
+      rootSlot() = fs::absolute(env);
+      return *rootSlot();
+    }
+  }
+  fs::path made = makeTemporaryRoot();
+  std::lock_guard lock(rootMutex());
+  if (!rootSlot()) rootSlot() = made;
+  return *rootSlot();
+}
+
+fs::path Sandbox::makeTemporaryRoot() {
+  std::string pattern = (fs::temp_directory_path() / "tessaly-sandbox-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a sandbox folder");
+  return pattern;
+}
+
+fs::path Sandbox::userDefaultsFile() { return root() / "Library" / "Preferences" / "defaults.json"; }
+fs::path Sandbox::cachesDirectory() { return root() / "Library" / "Caches"; }
+fs::path Sandbox::temporaryDirectory() { return root() / "tmp"; }
+fs::path Sandbox::appGroupContainer(const std::string& groupIdentifier) {
+  return root() / "AppGroups" / groupIdentifier;
+}
+fs::path Sandbox::mainBundle() { return root() / "Bundles" / "Tessaly.app"; }
+fs::path Sandbox::frameworkBundle() { return root() / "Bundles" / "Tessaly.app" / "Frameworks" / "TessalyRN.framework"; }
+fs::path Sandbox::extensionBundle() { return root() / "Bundles" / "Tessaly.app" / "PlugIns" / "Tickerlet.appex"; }
+fs::path Sandbox::backgroundTransfers() { return root() / "Library" / "BackgroundTransfers"; }
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#include "platform/foundation/URL.h"
+
+#include <uriparser/Uri.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform {
+namespace {
+
+std::string range(const UriTextRangeA& r) {
+  if (r.first == nullptr || r.afterLast == nullptr) return {};
+  return std::string(r.first, r.afterLast);
+}
+
+std::string percentDecode(const std::string& text) {
+  std::string copy = text;
+  copy.push_back('\0');
+  const char* end = uriUnescapeInPlaceExA(copy.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+  return std::string(copy.data(), end ? static_cast<size_t>(end - copy.data()) : 0);
+}
+
+std::string percentEncodePath(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<URL> URL::parse(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::string copy(text);
+  UriUriA uri;
+  const char* errorPos = nullptr;
+  if (uriParseSingleUriA(&uri, copy.c_str(), &errorPos) != URI_SUCCESS) return std::nullopt;
+  URL url;
+  url.text_ = copy;
+  url.scheme_ = range(uri.scheme);
+  std::transform(url.scheme_.begin(), url.scheme_.end(), url.scheme_.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  url.host_ = range(uri.hostText);
+  std::string path;
+  if (uri.absolutePath || (uri.hostText.first != nullptr && uri.pathHead != nullptr)) path = "/";
+  bool first = true;
+  for (UriPathSegmentA* seg = uri.pathHead; seg != nullptr; seg = seg->next) {
+    if (!first) path += "/";
+    path += range(seg->text);
+    first = false;
+  }
+  url.path_ = percentDecode(path);
+  uriFreeUriMembersA(&uri);
+  return url;
+}
+
+URL URL::fileURL(const std::filesystem::path& path) {
+  URL url;
+  const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+  url.text_ = "file://" + percentEncodePath(absolute);
+  url.scheme_ = "file";
+  url.path_ = absolute;
+  return url;
+}
+
+std::string URL::lastPathComponent() const {
+  if (path_.empty()) return {};
+  size_t end = path_.find_last_not_of('/');
+  if (end == std::string::npos) return "/";
+  size_t start = path_.find_last_of('/', end);
+  start = (start == std::string::npos) ? 0 : start + 1;
+  return path_.substr(start, end - start + 1);
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/modulehost/AppDelegateSubscriberRegistry.h"
+
+#include <mutex>
+
+#include "platform/modulehost/ModulesProvider.h"
+
+namespace platform {
+namespace {
+
+struct Chain {
+  std::mutex mutex;
+  bool loaded = false;
+  std::vector<std::shared_ptr<AppDelegateSubscriber>> subscribers;
+};
+
+Chain& chain() {
+  static Chain* c = new Chain;
+  return *c;
+}
+
+// The provider is asked outside the chain's lock: subscriber constructors may
+// reach back into the registry.
+void loadOnce() {
+  {
+    std::lock_guard lock(chain().mutex);
+    if (chain().loaded) return;
+    chain().loaded = true;
+  }
+  std::vector<std::shared_ptr<AppDelegateSubscriber>> made;
+  if (auto provider = makeModulesProvider()) {
+    for (const auto& cls : provider->getAppDelegateSubscribers()) {
+      if (auto s = cls.make ? cls.make() : nullptr) made.push_back(std::move(s));
+    }
+  }
+  std::lock_guard lock(chain().mutex);
+  chain().subscribers.insert(chain().subscribers.begin(), made.begin(), made.end());
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<AppDelegateSubscriber>> AppDelegateSubscriberRegistry::subscribers() {
+  loadOnce();
+  std::lock_guard lock(chain().mutex);
+  return chain().subscribers;
+}
+
+void AppDelegateSubscriberRegistry::registerSubscriber(std::shared_ptr<AppDelegateSubscriber> subscriber) {
+  loadOnce();
+  std::lock_guard lock(chain().mutex);
+  chain().subscribers.push_back(std::move(subscriber));
+}
+
+}  // namespace platform

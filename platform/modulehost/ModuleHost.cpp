@@ -1,0 +1,209 @@
+#include "platform/modulehost/ModuleHost.h"
+
+#include <algorithm>
+
+#include "platform/log/LogSink.h"
+
+namespace platform {
+namespace {
+
+std::mutex currentMutex;
+std::weak_ptr<ModuleHost>& currentSlot() {
+  static std::weak_ptr<ModuleHost>* slot = new std::weak_ptr<ModuleHost>;
+  return *slot;
+}
+
+void runBody(const FunctionDefinition& fn, const Arguments& args, const std::shared_ptr<PendingCall>& call) {
+  Promise promise(call);
+  try {
+    fn.asyncBody(args, promise);
+  } catch (const ModuleException& e) {
+    promise.reject(e);
+  } catch (const std::exception& e) {
+    promise.reject("ERR_UNEXPECTED", e.what());
+  }
+}
+
+}  // namespace
+
+void Module::sendEvent(const std::string& name, Value body) {
+  std::shared_ptr<ModuleHost> host;
+  std::string moduleName;
+  {
+    std::lock_guard lock(mutex_);
+    host = host_.lock();
+    moduleName = name_;
+  }
+  if (host) host->emit(moduleName, name, std::move(body));
+}
+
+std::shared_ptr<ModuleHost> Module::host() const {
+  std::lock_guard lock(mutex_);
+  return host_.lock();
+}
+
+void Module::attach(const std::shared_ptr<ModuleHost>& host, std::string name) {
+  std::lock_guard lock(mutex_);
+  host_ = host;
+  name_ = std::move(name);
+}
+
+ModuleHost::ModuleHost() : callQueue_(SerialQueue::make("expo.modules.AsyncFunctionQueue")) {}
+
+std::shared_ptr<ModuleHost> ModuleHost::make() { return std::shared_ptr<ModuleHost>(new ModuleHost); }
+
+std::shared_ptr<ModuleHost> ModuleHost::current() {
+  std::lock_guard lock(currentMutex);
+  return currentSlot().lock();
+}
+
+void ModuleHost::setCurrent(const std::shared_ptr<ModuleHost>& host) {
+  std::lock_guard lock(currentMutex);
+  currentSlot() = host;
+}
+
+void ModuleHost::registerModule(const std::shared_ptr<Module>& module) {
+  auto definition = std::make_shared<ModuleDefinition>(module->definition());
+  module->attach(shared_from_this(), definition->name());
+  {
+    std::lock_guard lock(mutex_);
+    const std::string& name = definition->name();
+    if (modules_.count(name) == 0) order_.push_back(name);
+    modules_[name] = Entry{module, definition};
+  }
+  if (definition->createHook()) definition->createHook()();
+}
+
+void ModuleHost::registerModules(const std::vector<ModuleClass>& classes) {
+  for (const auto& cls : classes) {
+    if (auto module = cls.make ? cls.make() : nullptr) registerModule(module);
+  }
+}
+
+void ModuleHost::destroy() {
+  std::vector<Entry> entries;
+  {
+    std::lock_guard lock(mutex_);
+    if (destroyed_) return;
+    destroyed_ = true;
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) entries.push_back(modules_[*it]);
+  }
+  for (auto& entry : entries) {
+    if (entry.definition->destroyHook()) entry.definition->destroyHook()();
+  }
+}
+
+std::shared_ptr<Module> ModuleHost::module(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = modules_.find(name);
+  return it == modules_.end() ? nullptr : it->second.module;
+}
+
+std::vector<std::string> ModuleHost::moduleNames() const {
+  std::lock_guard lock(mutex_);
+  return order_;
+}
+
+const ModuleDefinition* ModuleHost::definitionOf(const std::string& moduleName) const {
+  std::lock_guard lock(mutex_);
+  auto it = modules_.find(moduleName);
+  return it == modules_.end() ? nullptr : it->second.definition.get();
+}
+
+std::shared_ptr<PendingCall> ModuleHost::call(const std::string& moduleName, const std::string& functionName,
+                                              const Value& arguments) {
+  auto call = std::make_shared<PendingCall>();
+  Entry entry;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = modules_.find(moduleName);
+    if (destroyed_ || it == modules_.end()) {
+      call->settle(CallOutcome::rejected("ERR_MODULE_NOT_FOUND", "Cannot find native module '" + moduleName + "'"));
+      return call;
+    }
+    entry = it->second;
+  }
+  const FunctionDefinition* fn = entry.definition->findFunction(functionName);
+  if (fn == nullptr) {
+    call->settle(CallOutcome::rejected("ERR_FUNCTION_NOT_FOUND",
+                                       "Module '" + moduleName + "' has no function '" + functionName + "'"));
+    return call;
+  }
+  Arguments args;
+  try {
+    args = convertArguments(*fn, arguments);
+  } catch (const ModuleException& e) {
+    call->settle(CallOutcome::rejected(e.code(), e.reason()));
+    return call;
+  }
+  if (!fn->isAsync) {
+    try {
+      call->settle(CallOutcome::returned(fn->syncBody(args)));
+    } catch (const ModuleException& e) {
+      call->settle(CallOutcome::rejected(e.code(), e.reason()));
+    } catch (const std::exception& e) {
+      call->settle(CallOutcome::rejected("ERR_UNEXPECTED", e.what()));
+    }
+    return call;
+  }
+  std::shared_ptr<TaskQueue> queue = fn->queue ? fn->queue : std::static_pointer_cast<TaskQueue>(callQueue_);
+  // The entry keeps the definition (and with it the body) alive until it ran.
+  queue->post([entry, fn, args = std::move(args), call] { runBody(*fn, args, call); });
+  return call;
+}
+
+Subscription ModuleHost::addEventListener(const std::string& moduleName, EventListener listener) {
+  std::function<void()> startHook;
+  std::uint64_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextListenerId_++;
+    const bool first = std::none_of(listeners_.begin(), listeners_.end(),
+                                    [&](const auto& l) { return l.second.module == moduleName; });
+    listeners_[id] = Listener{moduleName, std::make_shared<EventListener>(std::move(listener))};
+    if (first) {
+      if (auto it = modules_.find(moduleName); it != modules_.end()) startHook = it->second.definition->startObservingHook();
+    }
+  }
+  if (startHook) startHook();
+  std::weak_ptr<ModuleHost> weak = shared_from_this();
+  return Subscription([weak, id] {
+    if (auto host = weak.lock()) host->removeListener(id);
+  });
+}
+
+void ModuleHost::removeListener(std::uint64_t id) {
+  std::function<void()> stopHook;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = listeners_.find(id);
+    if (it == listeners_.end()) return;
+    const std::string moduleName = it->second.module;
+    listeners_.erase(it);
+    const bool last = std::none_of(listeners_.begin(), listeners_.end(),
+                                   [&](const auto& l) { return l.second.module == moduleName; });
+    if (last) {
+      if (auto m = modules_.find(moduleName); m != modules_.end()) stopHook = m->second.definition->stopObservingHook();
+    }
+  }
+  if (stopHook) stopHook();
+}
+
+void ModuleHost::emit(const std::string& moduleName, const std::string& eventName, Value body) {
+  std::vector<std::shared_ptr<EventListener>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = modules_.find(moduleName);
+    if (it == modules_.end() || !it->second.definition->declaresEvent(eventName)) {
+      debugLog("Event '" + eventName + "' is not declared by module '" + moduleName + "'");
+      return;
+    }
+    for (auto& [id, listener] : listeners_) {
+      if (listener.module.empty() || listener.module == moduleName) targets.push_back(listener.callback);
+    }
+  }
+  const ModuleEvent event{moduleName, eventName, std::move(body)};
+  for (auto& target : targets) (*target)(event);
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+// The JavaScript module host: it owns the module instances, dispatches
+// JavaScript calls to their functions and fans their events out to
+// JavaScript listeners.
+//
+// Calls: a synchronous function runs on the calling thread and settles the
+// call before call() returns; an asynchronous one is posted to its queue
+// (the host's serial call queue unless the function names another) and
+// settles when its promise does. A body that throws rejects with the
+// exception's reason. Unknown modules and functions reject at once.
+// Events: listeners run on the sending thread, outside the host's lock, in
+// registration order. The first listener for a module starts its observing;
+// removing the last one stops it.
+// Modules are created in registration order and destroyed in reverse order.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Subscription.h"
+#include "platform/modulehost/Module.h"
+
+namespace platform {
+
+struct ModuleEvent {
+  std::string module;
+  std::string name;
+  Value body;
+};
+
+class ModuleHost : public std::enable_shared_from_this<ModuleHost> {
+public:
+  using EventListener = std::function<void(const ModuleEvent&)>;
+
+  static std::shared_ptr<ModuleHost> make();
+  // The host that React Native started last, if any.
+  static std::shared_ptr<ModuleHost> current();
+  static void setCurrent(const std::shared_ptr<ModuleHost>& host);
+
+  // Takes a module in: reads its definition and runs its create hook on the
+  // calling thread. A second module of the same name replaces the first.
+  void registerModule(const std::shared_ptr<Module>& module);
+  void registerModules(const std::vector<ModuleClass>& classes);
+  // Runs every destroy hook; afterwards calls are rejected.
+  void destroy();
+
+  std::shared_ptr<Module> module(const std::string& name) const;
+  std::vector<std::string> moduleNames() const;
+  const ModuleDefinition* definitionOf(const std::string& moduleName) const;
+
+  std::shared_ptr<PendingCall> call(const std::string& moduleName, const std::string& functionName,
+                                    const Value& arguments);
+
+  // Listens to one module's events (empty module name: every module's).
+  Subscription addEventListener(const std::string& moduleName, EventListener listener);
+
+  // Called by Module::sendEvent.
+  void emit(const std::string& moduleName, const std::string& eventName, Value body);
+
+  const std::shared_ptr<SerialQueue>& callQueue() const { return callQueue_; }
+
+private:
+  ModuleHost();
+  struct Entry {
+    std::shared_ptr<Module> module;
+    std::shared_ptr<ModuleDefinition> definition;
+  };
+  struct Listener {
+    std::string module;
+    std::shared_ptr<EventListener> callback;
+  };
+  void removeListener(std::uint64_t id);
+
+  const std::shared_ptr<SerialQueue> callQueue_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> order_;
+  std::map<std::string, Entry> modules_;
+  std::map<std::uint64_t, Listener> listeners_;
+  std::uint64_t nextListenerId_ = 1;
+  bool destroyed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// The generated module provider: the module classes to register with the
+// host and the ordered application-delegate subscriber chain. The host finds
+// it by the runtime class name "ExpoModulesProvider".
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/modulehost/AppDelegateSubscriber.h"
+#include "platform/modulehost/Module.h"
+#include "platform/runtime/RuntimeObject.h"
+
+namespace platform {
+
+inline constexpr const char* kModulesProviderClassName = "ExpoModulesProvider";
+
+struct SubscriberClass {
+  std::string className;
+  std::function<std::shared_ptr<AppDelegateSubscriber>()> make;
+};
+
+class ModulesProvider : public RuntimeObject {
+public:
+  virtual std::vector<ModuleClass> getModuleClasses() = 0;
+  virtual std::vector<SubscriberClass> getAppDelegateSubscribers() = 0;
+};
+
+// Makes an instance of the class registered as "ExpoModulesProvider"; none
+// when there is no such class or it is not a provider.
+std::shared_ptr<ModulesProvider> makeModulesProvider();
+
+}  // namespace platform

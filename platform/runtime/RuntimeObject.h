@@ -1,0 +1,18 @@
+#pragma once
+// The base of every object that the language runtime can make by class name
+// or that takes key-value setting. Objects are shared-owned.
+#include <any>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class RuntimeObject {
+public:
+  virtual ~RuntimeObject() = default;
+  // Key-value setting; a key the object does not know is ignored.
+  virtual void setValueForKey(const std::string& key, std::any value) {}
+  virtual std::any valueForKey(const std::string& key) const { return {}; }
+};
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#include "platform/testing/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/AsyncStream.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/Idle.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Sandbox.h"
+
+namespace platform::testing {
+
+TestEnvironment::TestEnvironment(std::int64_t startMs) {
+  MainThread::bindToCurrentThread();
+  Clock::installManual(startMs);
+  sandbox_ = Sandbox::makeTemporaryRoot();
+  Sandbox::setRoot(sandbox_);
+}
+
+TestEnvironment::~TestEnvironment() {
+  finishAllStreams();
+  platform::settle();
+  std::error_code ec;
+  std::filesystem::remove_all(sandbox_, ec);
+}
+
+void TestEnvironment::settle() { ASSERT_TRUE(platform::settle()) << "work did not settle"; }
+
+void TestEnvironment::advance(std::chrono::nanoseconds by) {
+  ASSERT_TRUE(platform::advance(by)) << "work did not settle while advancing time";
+}
+
+void TestEnvironment::runUntil(const std::function<bool()>& condition) {
+  ASSERT_TRUE(platform::runUntil(condition)) << "condition not reached";
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,35 @@
+#pragma once
+// The first member of every fixture that needs time, queues or files. It
+// makes a fresh sandbox, installs the manual clock at a fixed start, binds
+// the main thread, and on destruction shuts the simulated system down (every
+// stream finished, remaining work settled). Time moves only through
+// advance(); waits end through settle(). Both fail the test instead of
+// hanging.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace platform::testing {
+
+inline constexpr std::int64_t kDefaultStartMs = 1'767'225'600'000;  // 2026-01-01T00:00:00Z
+
+class TestEnvironment {
+public:
+  explicit TestEnvironment(std::int64_t startMs = kDefaultStartMs);
+  ~TestEnvironment();
+  TestEnvironment(const TestEnvironment&) = delete;
+  TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+  void settle();
+  void advance(std::chrono::nanoseconds by);
+  void advanceMs(std::int64_t ms) { advance(std::chrono::milliseconds(ms)); }
+  void runUntil(const std::function<bool()>& condition);
+
+  const std::filesystem::path& sandbox() const { return sandbox_; }
+
+private:
+  std::filesystem::path sandbox_;
+};
+
+}  // namespace platform::testing

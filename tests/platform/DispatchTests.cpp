@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/AsyncStream.h"
+#include "platform/dispatch/AsyncValue.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/testing/TestEnvironment.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DispatchTest : public ::testing::Test {
+protected:
+  testing::TestEnvironment env_;
+};
+
+TEST_F(DispatchTest, timersFireAtTheirDeadlineNotBefore) {
+  std::vector<std::string> fired;
+  MainQueue::shared().postAfter(100ms, [&] { fired.push_back("a"); });
+  env_.advance(99ms);
+  EXPECT_TRUE(fired.empty());
+  env_.advance(1ms);
+  EXPECT_EQ(fired, std::vector<std::string>{"a"});
+}
+
+TEST_F(DispatchTest, equalDeadlinesFireInPostingOrderAndTimeIsTheDeadline) {
+  std::vector<std::string> fired;
+  std::vector<std::int64_t> times;
+  auto queue = SerialQueue::make("test");
+  MainQueue::shared().postAfter(50ms, [&] { fired.push_back("late"); });
+  queue->postAfter(20ms, [&] { fired.push_back("first"); times.push_back(Clock::nowMs()); });
+  MainQueue::shared().postAfter(20ms, [&] { fired.push_back("second"); times.push_back(Clock::nowMs()); });
+  const auto start = Clock::nowMs();
+  env_.advance(1s);
+  EXPECT_EQ(fired, (std::vector<std::string>{"first", "second", "late"}));
+  EXPECT_EQ(times, (std::vector<std::int64_t>{start + 20, start + 20}));
+  EXPECT_EQ(Clock::nowMs(), start + 1000);
+}
+
+TEST_F(DispatchTest, postNeverRunsInlineAndSerialQueueKeepsOrder) {
+  auto queue = SerialQueue::make("order");
+  std::vector<int> seen;
+  std::mutex mutex;
+  for (int i = 0; i < 50; ++i) {
+    queue->post([&, i] {
+      EXPECT_TRUE(queue->isCurrent());
+      std::lock_guard lock(mutex);
+      seen.push_back(i);
+    });
+  }
+  bool ranInline = true;
+  MainQueue::shared().post([&] { ranInline = false; });
+  EXPECT_TRUE(ranInline);
+  env_.settle();
+  EXPECT_FALSE(ranInline);
+  ASSERT_EQ(seen.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(DispatchTest, settleWaitsForWorkThatAWaitingTaskIsWokenFor) {
+  auto [stream, continuation] = AsyncStream<int>::make();
+  std::atomic<int> sum{0};
+  std::atomic<bool> ended{false};
+  auto shared = std::make_shared<AsyncStream<int>>(std::move(stream));
+  spawnTask([&sum, &ended, shared] {
+    while (auto v = shared->next()) sum += *v;
+    ended = true;
+  });
+  env_.settle();  // the task is blocked on an empty stream: idle
+  EXPECT_EQ(sum.load(), 0);
+  continuation.yield(2);
+  continuation.yield(3);
+  env_.settle();
+  EXPECT_EQ(sum.load(), 5);
+  EXPECT_FALSE(ended.load());
+  finishAllStreams();
+  env_.settle();
+  EXPECT_TRUE(ended.load());
+  EXPECT_FALSE(continuation.yield(4));
+}
+
+TEST_F(DispatchTest, awaitingATaskResultBlocksOnlyTheAwaitingTask) {
+  auto inner = runTask([] { return 41; });
+  auto outer = runTask([inner] { return inner.wait() + 1; });
+  env_.settle();
+  EXPECT_EQ(outer.peek(), 42);
+}
+
+TEST_F(DispatchTest, timerScheduledFromATimerFiresWithinTheSameAdvance) {
+  std::vector<std::int64_t> times;
+  const auto start = Clock::nowMs();
+  std::function<void()> tick = [&] {
+    times.push_back(Clock::nowMs() - start);
+    if (times.size() < 3) MainQueue::shared().postAfter(30ms, tick);
+  };
+  MainQueue::shared().postAfter(30ms, tick);
+  env_.advance(100ms);
+  EXPECT_EQ(times, (std::vector<std::int64_t>{30, 60, 90}));
+}
+
+}  // namespace
+}  // namespace platform
