@@ -1,0 +1,25 @@
+// The framework's module provider, found by the module host under the runtime
+// name "ExpoModulesProvider". It lists the framework's own modules and the
+// ordered application-delegate subscriber chain.
+#include "platform/modulehost/ModulesProvider.h"
+#include "platform/runtime/ClassRegistry.h"
+
+namespace tessaly {
+namespace {
+
+class ExpoModulesProvider final : public platform::ModulesProvider {
+public:
+  std::vector<platform::ModuleClass> getModuleClasses() override {
+    return {
+        // Framework modules, one line each: {"<ClassName>", [] { return std::make_shared<...>(); }},
+    };
+  }
+
+  std::vector<platform::SubscriberClass> getAppDelegateSubscribers() override { return {}; }
+};
+
+const platform::ClassRegistration registration(platform::kModulesProviderClassName,
+                                               [] { return std::make_shared<ExpoModulesProvider>(); });
+
+}  // namespace
+}  // namespace tessaly
