@@ -1,0 +1,74 @@
+#include "platform/foundation/Bundle.h"
+
+#include <algorithm>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+Bundle& Bundle::main() {
+  static Bundle* bundle = new Bundle(Sandbox::mainBundle());
+  return *bundle;
+}
+
+Bundle& Bundle::framework() {
+  static Bundle* bundle = new Bundle(Sandbox::frameworkBundle());
+  return *bundle;
+}
+
+std::shared_ptr<Bundle> Bundle::at(const fs::path& path) { return std::make_shared<Bundle>(path); }
+
+const Json& Bundle::info() const {
+  std::call_once(infoOnce_, [this] {
+    info_ = Json::object();
+    if (auto text = FileManager::readFile(path_ / "Info.json")) {
+      if (auto parsed = parseJson(*text); parsed && parsed->is_object()) info_ = std::move(*parsed);
+    }
+  });
+  return info_;
+}
+
+std::optional<Json> Bundle::infoValue(const std::string& key) const {
+  const Json& values = info();
+  auto it = values.find(key);
+  if (it == values.end()) return std::nullopt;
+  return *it;
+}
+
+std::optional<std::string> Bundle::bundleIdentifier() const {
+  auto value = infoValue("CFBundleIdentifier");
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::string> Bundle::shortVersionString() const {
+  auto value = infoValue("CFBundleShortVersionString");
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<URL> Bundle::urlForResource(const std::string& name, const std::string& extension,
+                                          const std::string& subdirectory) const {
+  fs::path dir = subdirectory.empty() ? path_ : path_ / subdirectory;
+  fs::path file = dir / (extension.empty() ? name : name + "." + extension);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  return URL::fileURL(file);
+}
+
+std::vector<URL> Bundle::urlsForResources(const std::string& extension, const std::string& subdirectory) const {
+  fs::path dir = subdirectory.empty() ? path_ : path_ / subdirectory;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().extension() == "." + extension) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<URL> urls;
+  for (const auto& f : files) urls.push_back(URL::fileURL(f));
+  return urls;
+}
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#pragma once
+// Random (version 4) UUIDs in the canonical upper-case text form.
+#include <string>
+
+namespace platform {
+
+std::string makeUUIDString();
+
+}  // namespace platform

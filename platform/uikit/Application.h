@@ -1,0 +1,64 @@
+#pragma once
+// The application object. Creating it binds the main thread. Its state,
+// protected-data flag and delegate are set by the simulated system (tests,
+// the runner). Background tasks: the system grants each a number; a test can
+// expire them, which runs their expiration handlers on the main queue, in
+// the order the tasks began. State is safe from any thread; handlers are
+// called outside the lock.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/RuntimeObject.h"
+
+namespace platform {
+
+enum class ApplicationState { Active, Inactive, Background };
+
+using BackgroundTaskIdentifier = std::uint64_t;
+inline constexpr BackgroundTaskIdentifier kInvalidBackgroundTask = 0;
+
+struct BackgroundTaskInfo {
+  BackgroundTaskIdentifier identifier;
+  std::string name;
+};
+
+class Application {
+public:
+  static Application& shared();
+
+  ApplicationState state() const;
+  void setState(ApplicationState state);
+  bool isProtectedDataAvailable() const;
+  void setProtectedDataAvailable(bool available);
+
+  std::shared_ptr<RuntimeObject> delegate() const;
+  void setDelegate(std::shared_ptr<RuntimeObject> delegate);
+
+  BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler);
+  void endBackgroundTask(BackgroundTaskIdentifier identifier);
+  std::vector<BackgroundTaskInfo> backgroundTasks() const;
+  // The system's time is up: every running task's expiration handler is
+  // posted to the main queue. The tasks stay listed until ended.
+  void expireBackgroundTasks();
+
+private:
+  Application();
+  struct RunningTask {
+    std::string name;
+    std::function<void()> expiration;
+  };
+
+  mutable std::mutex mutex_;
+  ApplicationState state_ = ApplicationState::Inactive;
+  bool protectedDataAvailable_ = true;
+  std::shared_ptr<RuntimeObject> delegate_;
+  BackgroundTaskIdentifier nextTask_ = 1;
+  std::map<BackgroundTaskIdentifier, RunningTask> tasks_;
+};
+
+}  // namespace platform

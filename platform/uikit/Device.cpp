@@ -1,0 +1,64 @@
+#include "platform/uikit/Device.h"
+
+#include <cstdio>
+
+#include "platform/foundation/UUID.h"
+
+namespace platform {
+
+Device& Device::current() {
+  static Device* device = new Device;
+  return *device;
+}
+
+std::string Device::model() const {
+  std::lock_guard lock(mutex_);
+  return model_;
+}
+std::string Device::systemName() const {
+  std::lock_guard lock(mutex_);
+  return systemName_;
+}
+std::string Device::systemVersion() const {
+  std::lock_guard lock(mutex_);
+  return systemVersion_;
+}
+std::optional<std::string> Device::identifierForVendor() const {
+  std::lock_guard lock(mutex_);
+  if (!vendorIdentifierSet_) {
+    vendorIdentifierSet_ = true;
+    identifierForVendor_ = makeUUIDString();
+  }
+  return identifierForVendor_;
+}
+int Device::orientation() const {
+  std::lock_guard lock(mutex_);
+  return orientation_;
+}
+
+bool Device::isSystemVersionAtLeast(int major, int minor) const {
+  const std::string version = systemVersion();
+  int maj = 0, min = 0;
+  if (std::sscanf(version.c_str(), "%d.%d", &maj, &min) < 1) return false;
+  return maj > major || (maj == major && min >= minor);
+}
+
+void Device::setModel(std::string model) {
+  std::lock_guard lock(mutex_);
+  model_ = std::move(model);
+}
+void Device::setSystemVersion(std::string version) {
+  std::lock_guard lock(mutex_);
+  systemVersion_ = std::move(version);
+}
+void Device::setIdentifierForVendor(std::optional<std::string> identifier) {
+  std::lock_guard lock(mutex_);
+  vendorIdentifierSet_ = true;
+  identifierForVendor_ = std::move(identifier);
+}
+void Device::setOrientation(int orientation) {
+  std::lock_guard lock(mutex_);
+  orientation_ = orientation;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// The device: model, system name and version (for the version gates), the
+// vendor identifier (which may be missing) and the orientation value. Tests
+// and the runner set the values before the system reads them. Safe from any
+// thread.
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Device {
+public:
+  static Device& current();
+
+  std::string model() const;
+  std::string systemName() const;
+  std::string systemVersion() const;
+  // The vendor identifier: an upper-case UUID, made at first use unless set.
+  std::optional<std::string> identifierForVendor() const;
+  int orientation() const;
+
+  // True when the system version is at least major.minor.
+  bool isSystemVersionAtLeast(int major, int minor = 0) const;
+
+  void setModel(std::string model);
+  void setSystemVersion(std::string version);
+  void setIdentifierForVendor(std::optional<std::string> identifier);
+  void setOrientation(int orientation);
+
+private:
+  Device() = default;
+  mutable std::mutex mutex_;
+  std::string model_ = "iPhone";
+  std::string systemName_ = "iOS";
+  std::string systemVersion_ = "17.4";
+  mutable bool vendorIdentifierSet_ = false;
+  mutable std::optional<std::string> identifierForVendor_;
+  int orientation_ = 1;  // portrait
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// The main screen: its bounds in points and its brightness. Brightness is
+// whatever the system reports, which may lie outside 0...1. Safe from any
+// thread.
+#include <mutex>
+
+namespace platform {
+
+struct Rect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+class Screen {
+public:
+  static Screen& main();
+
+  Rect bounds() const;
+  double brightness() const;
+  void setBounds(Rect bounds);
+  void setBrightness(double brightness);
+
+private:
+  Screen() = default;
+  mutable std::mutex mutex_;
+  Rect bounds_{0, 0, 393, 852};
+  double brightness_ = 0.5;
+};
+
+}  // namespace platform
