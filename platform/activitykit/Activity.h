@@ -1,0 +1,136 @@
+#pragma once
+// The app's typed view of the live-activity service (ActivityCenter): one
+// Activity<A> is a handle on one activity whose attributes are of type A. It
+// is a cheap value; its properties read the service's current values, as the
+// phone's activity object does. Static functions act on every activity of A.
+//
+// A must provide:
+//   static constexpr std::string_view kActivityTypeName;  // e.g. "WidgetAttributes"
+//   Json encode() const;  static A decode(const Json&);   // may throw
+//   typename A::ContentState with the same encode()/decode() pair.
+//
+// Version gates: everything here needs iOS 16.2, push-to-start tokens need
+// iOS 17.2 (see Device). Using them on an older system is a programming
+// error and stops the process, as a missing symbol would on the phone.
+// update() and end() complete before they return; request() throws
+// ActivityKitError when the system refuses. Streams: see ActivityCenter.h.
+// Safe from any thread.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/activitykit/ActivityAuthorizationInfo.h"
+#include "platform/activitykit/ActivityCenter.h"
+#include "platform/dispatch/Fatal.h"
+#include "platform/uikit/Device.h"
+
+namespace platform {
+
+template <class A>
+struct ActivityContent {
+  typename A::ContentState state;
+  std::optional<Date> staleDate;
+  double relevanceScore = 0;
+};
+
+namespace detail {
+inline void requireSystemVersion(int major, int minor, const char* what) {
+  if (!Device::current().isSystemVersionAtLeast(major, minor)) {
+    fatalError(std::string(what) + " is not available on this system version");
+  }
+}
+}  // namespace detail
+
+template <class A>
+class Activity {
+public:
+  using ContentState = typename A::ContentState;
+
+  static Activity request(const A& attributes, const ActivityContent<A>& content, PushType pushType) {
+    detail::requireSystemVersion(16, 2, "Activity.request");
+    return Activity(ActivityCenter::shared().request(typeName(), attributes.encode(), encodeContent(content), pushType));
+  }
+
+  // Every activity of A that the system knows, in its order, whatever its state.
+  static std::vector<Activity> activities() {
+    detail::requireSystemVersion(16, 2, "Activity.activities");
+    std::vector<Activity> result;
+    for (auto& id : ActivityCenter::shared().activityIds(typeName())) result.push_back(Activity(std::move(id)));
+    return result;
+  }
+
+  // Every activity of A started from now on, by the app or by a remote push.
+  static AsyncStream<Activity> activityUpdates() {
+    detail::requireSystemVersion(16, 2, "Activity.activityUpdates");
+    auto [stream, continuation] = AsyncStream<Activity>::make();
+    ActivityCenter::shared().addActivitySink(
+        typeName(), [continuation](const std::string& id) { return continuation.yield(Activity(id)); });
+    return std::move(stream);
+  }
+
+  static AsyncStream<PushToken> pushToStartTokenUpdates() {
+    detail::requireSystemVersion(17, 2, "Activity.pushToStartTokenUpdates");
+    return ActivityCenter::shared().pushToStartTokenUpdates(typeName());
+  }
+  static std::optional<PushToken> pushToStartToken() {
+    detail::requireSystemVersion(17, 2, "Activity.pushToStartToken");
+    return ActivityCenter::shared().pushToStartToken(typeName());
+  }
+
+  const std::string& id() const { return id_; }
+
+  ActivityState activityState() const {
+    return ActivityCenter::shared().state(id_).value_or(ActivityState::Dismissed);
+  }
+  ActivityContent<A> content() const {
+    auto encoded = ActivityCenter::shared().content(id_);
+    if (!encoded) fatalError("Activity " + id_ + " is unknown to the system");
+    return ActivityContent<A>{decodeState(encoded->state), encoded->staleDate, encoded->relevanceScore};
+  }
+  ContentState contentState() const { return content().state; }
+  A attributes() const {
+    auto snapshot = ActivityCenter::shared().snapshot(id_);
+    if (!snapshot) fatalError("Activity " + id_ + " is unknown to the system");
+    return A::decode(snapshot->attributes);
+  }
+  std::optional<PushToken> pushToken() const { return ActivityCenter::shared().pushToken(id_); }
+
+  AsyncStream<PushToken> pushTokenUpdates() const { return ActivityCenter::shared().pushTokenUpdates(id_); }
+  AsyncStream<ActivityState> activityStateUpdates() const {
+    return ActivityCenter::shared().activityStateUpdates(id_);
+  }
+
+  void update(const ActivityContent<A>& content) const {
+    ActivityCenter::shared().update(id_, encodeContent(content), std::nullopt);
+  }
+  void update(const ActivityContent<A>& content, const AlertConfiguration& alert) const {
+    ActivityCenter::shared().update(id_, encodeContent(content), alert);
+  }
+  void end(const std::optional<ActivityContent<A>>& finalContent, DismissalPolicy policy) const {
+    std::optional<EncodedActivityContent> encoded;
+    if (finalContent) encoded = encodeContent(*finalContent);
+    ActivityCenter::shared().end(id_, std::move(encoded), policy);
+  }
+
+  bool operator==(const Activity& other) const { return id_ == other.id_; }
+
+private:
+  explicit Activity(std::string id) : id_(std::move(id)) {}
+
+  static std::string typeName() { return std::string(A::kActivityTypeName); }
+
+  static EncodedActivityContent encodeContent(const ActivityContent<A>& content) {
+    return EncodedActivityContent{content.state.encode(), content.staleDate, content.relevanceScore};
+  }
+  ContentState decodeState(const Json& encoded) const {
+    try {
+      return ContentState::decode(encoded);
+    } catch (const std::exception&) {
+      fatalError("The content state of activity " + id_ + " does not decode");
+    }
+  }
+
+  std::string id_;
+};
+
+}  // namespace platform

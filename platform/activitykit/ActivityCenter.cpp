@@ -1,0 +1,384 @@
+#include "platform/activitykit/ActivityCenter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/dispatch/Executor.h"
+#include "platform/foundation/UUID.h"
+#include "platform/uikit/Device.h"
+
+namespace platform {
+namespace {
+
+bool isRunning(ActivityState state) { return state == ActivityState::Active || state == ActivityState::Stale; }
+
+// The first token of an activity: the bytes of its UUID id.
+PushToken tokenFromId(const std::string& id) {
+  PushToken token;
+  int high = -1;
+  for (char c : id) {
+    int nibble;
+    if (c >= '0' && c <= '9') nibble = c - '0';
+    else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
+    else continue;
+    if (high < 0) {
+      high = nibble;
+    } else {
+      token.push_back(static_cast<std::uint8_t>(high * 16 + nibble));
+      high = -1;
+    }
+  }
+  return token;
+}
+
+template <class T>
+std::size_t liveCount(std::vector<typename AsyncStream<T>::Continuation>& streams) {
+  std::erase_if(streams, [](const auto& c) { return c.isTerminated(); });
+  return streams.size();
+}
+
+template <class T>
+void yieldAll(std::vector<typename AsyncStream<T>::Continuation>& streams, const T& value) {
+  std::erase_if(streams, [&](const auto& c) { return !c.yield(value); });
+}
+
+template <class T>
+void finishAll(std::vector<typename AsyncStream<T>::Continuation>& streams) {
+  for (auto& c : streams) c.finish();
+  streams.clear();
+}
+
+}  // namespace
+
+const char* activityStateName(ActivityState state) {
+  switch (state) {
+    case ActivityState::Active: return "active";
+    case ActivityState::Stale: return "stale";
+    case ActivityState::Ended: return "ended";
+    case ActivityState::Dismissed: return "dismissed";
+  }
+  return "active";
+}
+
+ActivityCenter& ActivityCenter::shared() {
+  static ActivityCenter* center = new ActivityCenter;
+  return *center;
+}
+
+bool ActivityCenter::areActivitiesEnabled() const {
+  std::lock_guard lock(mutex_);
+  return enabled_;
+}
+
+std::string ActivityCenter::request(const std::string& attributesType, Json attributes,
+                                    EncodedActivityContent content, PushType pushType) {
+  std::lock_guard lock(mutex_);
+  if (requestError_) throw ActivityKitError(*requestError_);
+  if (!enabled_) throw ActivityKitError("Live activities are disabled.");
+  return addLocked(attributesType, std::move(attributes), std::move(content), pushType, ActivityOrigin::Request);
+}
+
+std::string ActivityCenter::addLocked(const std::string& attributesType, Json attributes,
+                                      EncodedActivityContent content, PushType pushType, ActivityOrigin origin) {
+  Record record;
+  record.data.id = makeUUIDString();
+  record.data.attributesType = attributesType;
+  record.data.attributes = std::move(attributes);
+  record.data.origin = origin;
+  record.data.pushType = pushType;
+  record.data.content = std::move(content);
+  if (pushType == PushType::Token) record.data.pushToken = tokenFromId(record.data.id);
+  records_.push_back(std::move(record));
+  Record& added = records_.back();
+  refreshLocked(added);
+  scheduleStaleTimerLocked(added);
+  const std::string id = added.data.id;
+  auto& sinks = activitySinks_[attributesType];
+  std::erase_if(sinks, [&](const ActivitySink& sink) { return !sink(id); });
+  return id;
+}
+
+ActivityCenter::Record* ActivityCenter::findLocked(const std::string& id) {
+  for (auto& record : records_) {
+    if (record.data.id == id) return &record;
+  }
+  return nullptr;
+}
+
+ActivityCenter::Record* ActivityCenter::resolveRunningLocked(const std::optional<std::string>& id) {
+  refreshAllLocked();
+  if (id) {
+    Record* record = findLocked(*id);
+    return record != nullptr && isRunning(record->data.state) ? record : nullptr;
+  }
+  for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
+    if (isRunning(it->data.state)) return &*it;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ActivityCenter::activityIds(const std::string& attributesType) {
+  std::lock_guard lock(mutex_);
+  refreshAllLocked();
+  std::vector<std::string> ids;
+  for (const auto& record : records_) {
+    if (record.data.attributesType == attributesType) ids.push_back(record.data.id);
+  }
+  return ids;
+}
+
+std::optional<ActivitySnapshot> ActivityCenter::snapshot(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record == nullptr) return std::nullopt;
+  refreshLocked(*record);
+  record->data.pushTokenSubscriptions = liveCount<PushToken>(record->tokenStreams);
+  record->data.stateSubscriptions = liveCount<ActivityState>(record->stateStreams);
+  return record->data;
+}
+
+std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attributesType) {
+  std::vector<ActivitySnapshot> result;
+  std::lock_guard lock(mutex_);
+  for (auto& record : records_) {
+    if (!attributesType.empty() && record.data.attributesType != attributesType) continue;
+    refreshLocked(record);
+    record.data.pushTokenSubscriptions = liveCount<PushToken>(record.tokenStreams);
+    record.data.stateSubscriptions = liveCount<ActivityState>(record.stateStreams);
+    result.push_back(record.data);
+  }
+  return result;
+}
+
+std::optional<ActivityState> ActivityCenter::state(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record == nullptr) return std::nullopt;
+  refreshLocked(*record);
+  return record->data.state;
+}
+
+std::optional<EncodedActivityContent> ActivityCenter::content(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record == nullptr) return std::nullopt;
+  return record->data.content;
+}
+
+std::optional<PushToken> ActivityCenter::pushToken(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record == nullptr) return std::nullopt;
+  return record->data.pushToken;
+}
+
+std::optional<PushToken> ActivityCenter::pushToStartToken(const std::string& attributesType) {
+  std::lock_guard lock(mutex_);
+  auto it = pushToStartTokens_.find(attributesType);
+  return it == pushToStartTokens_.end() ? std::nullopt : it->second;
+}
+
+void ActivityCenter::update(const std::string& id, EncodedActivityContent content,
+                            std::optional<AlertConfiguration> alert) {
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record == nullptr) return;
+  refreshLocked(*record);
+  if (!isRunning(record->data.state)) return;
+  record->data.updates.push_back(ActivityUpdateRecord{content, std::move(alert), false});
+  setContentLocked(*record, std::move(content));
+}
+
+void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityContent> finalContent,
+                         DismissalPolicy policy) {
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record == nullptr) return;
+  refreshLocked(*record);
+  record->data.ends.push_back(policy);
+  if (finalContent && isRunning(record->data.state)) record->data.content = std::move(*finalContent);
+  cancelStaleTimerLocked(*record);
+  if (policy == DismissalPolicy::Immediate) {
+    setStateLocked(*record, ActivityState::Dismissed);
+  } else if (isRunning(record->data.state)) {
+    setStateLocked(*record, ActivityState::Ended);
+  }
+}
+
+void ActivityCenter::addActivitySink(const std::string& attributesType, ActivitySink sink) {
+  std::lock_guard lock(mutex_);
+  activitySinks_[attributesType].push_back(std::move(sink));
+}
+
+AsyncStream<PushToken> ActivityCenter::pushToStartTokenUpdates(const std::string& attributesType) {
+  auto [stream, continuation] = AsyncStream<PushToken>::make();
+  std::lock_guard lock(mutex_);
+  pushToStartStreams_[attributesType].push_back(continuation);
+  return std::move(stream);
+}
+
+AsyncStream<PushToken> ActivityCenter::pushTokenUpdates(const std::string& id) {
+  auto [stream, continuation] = AsyncStream<PushToken>::make();
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record != nullptr) refreshLocked(*record);
+  if (record == nullptr || !isRunning(record->data.state)) {
+    continuation.finish();
+  } else {
+    record->tokenStreams.push_back(continuation);
+  }
+  return std::move(stream);
+}
+
+AsyncStream<ActivityState> ActivityCenter::activityStateUpdates(const std::string& id) {
+  auto [stream, continuation] = AsyncStream<ActivityState>::make();
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record != nullptr) refreshLocked(*record);
+  if (record == nullptr || record->data.state == ActivityState::Dismissed) {
+    continuation.finish();
+  } else {
+    record->stateStreams.push_back(continuation);
+  }
+  return std::move(stream);
+}
+
+void ActivityCenter::setActivitiesEnabled(bool enabled) {
+  std::lock_guard lock(mutex_);
+  enabled_ = enabled;
+}
+
+void ActivityCenter::setRequestError(std::optional<std::string> description) {
+  std::lock_guard lock(mutex_);
+  requestError_ = std::move(description);
+}
+
+std::vector<std::string> ActivityCenter::dismiss(const std::optional<std::string>& id) {
+  std::lock_guard lock(mutex_);
+  refreshAllLocked();
+  std::vector<std::string> changed;
+  for (auto& record : records_) {
+    if (id && record.data.id != *id) continue;
+    if (record.data.state == ActivityState::Dismissed) continue;
+    setStateLocked(record, ActivityState::Dismissed);
+    changed.push_back(record.data.id);
+  }
+  return changed;
+}
+
+std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::string>& id) {
+  std::lock_guard lock(mutex_);
+  refreshAllLocked();
+  std::vector<std::string> changed;
+  for (auto& record : records_) {
+    if (id && record.data.id != *id) continue;
+    if (!isRunning(record.data.state)) continue;
+    setStateLocked(record, ActivityState::Ended);
+    changed.push_back(record.data.id);
+  }
+  return changed;
+}
+
+std::optional<std::string> ActivityCenter::pushStart(const std::string& attributesType, Json attributes,
+                                                     Json contentState, std::optional<Date> staleDate) {
+  if (!Device::current().isSystemVersionAtLeast(17, 2)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (!enabled_) return std::nullopt;
+  return addLocked(attributesType, std::move(attributes), EncodedActivityContent{std::move(contentState), staleDate, 0},
+                   PushType::Token, ActivityOrigin::RemotePush);
+}
+
+bool ActivityCenter::pushUpdate(const std::optional<std::string>& id, Json contentState,
+                                std::optional<Date> staleDate) {
+  std::lock_guard lock(mutex_);
+  Record* record = resolveRunningLocked(id);
+  if (record == nullptr) return false;
+  EncodedActivityContent content{std::move(contentState), staleDate, record->data.content.relevanceScore};
+  record->data.updates.push_back(ActivityUpdateRecord{content, std::nullopt, true});
+  setContentLocked(*record, std::move(content));
+  return true;
+}
+
+bool ActivityCenter::setPushToken(const std::optional<std::string>& id, PushToken token) {
+  std::lock_guard lock(mutex_);
+  Record* record = resolveRunningLocked(id);
+  if (record == nullptr) return false;
+  record->data.pushToken = token;
+  yieldAll<PushToken>(record->tokenStreams, token);
+  return true;
+}
+
+void ActivityCenter::setPushToStartToken(const std::string& attributesType, PushToken token) {
+  std::lock_guard lock(mutex_);
+  pushToStartTokens_[attributesType] = token;
+  yieldAll<PushToken>(pushToStartStreams_[attributesType], token);
+}
+
+std::optional<std::string> ActivityCenter::latestRunningActivityId() {
+  std::lock_guard lock(mutex_);
+  Record* record = resolveRunningLocked(std::nullopt);
+  return record == nullptr ? std::nullopt : std::optional<std::string>(record->data.id);
+}
+
+void ActivityCenter::setStateLocked(Record& record, ActivityState state) {
+  if (record.data.state == state) return;
+  record.data.state = state;
+  yieldAll<ActivityState>(record.stateStreams, state);
+  if (!isRunning(state)) {
+    finishAll<PushToken>(record.tokenStreams);
+    cancelStaleTimerLocked(record);
+  }
+  if (state == ActivityState::Dismissed) finishAll<ActivityState>(record.stateStreams);
+}
+
+void ActivityCenter::setContentLocked(Record& record, EncodedActivityContent content) {
+  record.data.content = std::move(content);
+  cancelStaleTimerLocked(record);
+  const auto& stale = record.data.content.staleDate;
+  if (record.data.state == ActivityState::Stale && (!stale || Date::now() < *stale)) {
+    setStateLocked(record, ActivityState::Active);
+  }
+  refreshLocked(record);
+  scheduleStaleTimerLocked(record);
+}
+
+void ActivityCenter::refreshLocked(Record& record) {
+  const auto& stale = record.data.content.staleDate;
+  if (record.data.state == ActivityState::Active && stale && Date::now() >= *stale) {
+    setStateLocked(record, ActivityState::Stale);
+  }
+}
+
+void ActivityCenter::refreshAllLocked() {
+  for (auto& record : records_) refreshLocked(record);
+}
+
+void ActivityCenter::scheduleStaleTimerLocked(Record& record) {
+  const auto& stale = record.data.content.staleDate;
+  if (record.data.state != ActivityState::Active || !stale) return;
+  const double seconds = stale->timeIntervalSince1970 - Date::now().timeIntervalSince1970;
+  const auto delay = Duration(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(seconds * 1e9))));
+  const std::string id = record.data.id;
+  const std::uint64_t generation = ++record.staleGeneration;
+  record.staleTimer =
+      TimerService::schedule(delay, Executor::shared(), [id, generation] { shared().staleTimerFired(id, generation); });
+}
+
+void ActivityCenter::cancelStaleTimerLocked(Record& record) {
+  ++record.staleGeneration;
+  if (record.staleTimer) TimerService::cancel(*record.staleTimer);
+  record.staleTimer.reset();
+}
+
+void ActivityCenter::staleTimerFired(const std::string& id, std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  Record* record = findLocked(id);
+  if (record == nullptr || record->staleGeneration != generation) return;
+  record->staleTimer.reset();
+  refreshLocked(*record);
+  // Rounding can fire the timer a hair early: try again for the rest.
+  scheduleStaleTimerLocked(*record);
+}
+
+}  // namespace platform

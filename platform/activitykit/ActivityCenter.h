@@ -1,0 +1,168 @@
+#pragma once
+// The system's live-activity service. It keeps every activity that was
+// requested or started by a remote push, in the system's order (the order of
+// their start), with its id, state, content (the encoded content state, stale
+// date and relevance score), push token and the log of what was done to it.
+// Ended and dismissed activities stay listed for the life of the process.
+//
+// The app reaches it through the typed view in Activity.h; this class is the
+// type-erased service behind that view plus the actions of the system and
+// the user, which tests and the scenario runner call directly.
+//
+// Staleness follows the Clock: an active activity whose stale date has come
+// reads as Stale, and a timer (TimerService, on the shared executor) turns it
+// Stale at its stale date, so its state streams yield Stale when time passes.
+// A new content with a later (or no) stale date makes a stale activity Active
+// again.
+//
+// Streams: each subscription is its own AsyncStream and sees only what
+// happens after it was made, in the order it happened. Push-token streams
+// finish when their activity ends or is dismissed, state streams when it is
+// dismissed; a subscription to an activity that is already that far is
+// finished at once.
+//
+// Threads: every function is safe from any thread. Values are yielded to
+// streams while the service's lock is held, which keeps one order across all
+// subscribers; yielding never runs the consumer's code.
+//
+// System and user actions (for tests and the scenario runner):
+//   setActivitiesEnabled(enabled)        authorisation on/off ("authorization", field "enabled").
+//                                        Running activities stay; requests and remote starts are refused while off.
+//   setRequestError(description)         every request fails with an ActivityKitError carrying this description
+//                                        until cleared with std::nullopt.
+//   dismiss(id)                          the user removes the activity: Dismissed ("dismiss"). Without an id, every
+//                                        listed activity that is not yet dismissed. Gives the ids it changed.
+//   endBySystem(id)                      the system ends the activity and keeps it on screen: Ended ("end"). Without
+//                                        an id, every running (active or stale) activity. Gives the ids it changed.
+//   pushStart(type, attributes, state, staleDate)
+//                                        a remote push starts an activity ("pushStart", field "data": the runner
+//                                        passes the encoded content state, e.g. WidgetAttributes::ContentState{data}
+//                                        .encode(), and the type name "WidgetAttributes"). Refused (no id) below
+//                                        iOS 17.2 or while activities are off. The new activity has a push token and
+//                                        arrives on the stream of new activities.
+//   pushUpdate(id, state, staleDate)     a remote push replaces the content of a running activity ("pushUpdate",
+//                                        fields "id", "data"). Without an id: the latest running activity. False when
+//                                        there is no such running activity.
+//   setPushToken(id, bytes)              the system issues a new push token ("token", fields "id", "hex"). Without an
+//                                        id: the latest running activity. False when there is none or it has ended.
+//   setPushToStartToken(type, bytes)     a new push-to-start token for the type ("pushToStartToken", field "hex").
+//   latestRunningActivityId()            the id that the actions above use when none is given.
+//
+// Push tokens: a request or remote start with PushType::Token gets a first
+// token at once, without a stream value: the 16 bytes of its id (a UUID), so
+// the token's hex text is the id in lower case without dashes.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/activitykit/ActivityTypes.h"
+#include "platform/dispatch/AsyncStream.h"
+#include "platform/dispatch/TimerService.h"
+
+namespace platform {
+
+enum class ActivityOrigin { Request, RemotePush };
+
+struct ActivityUpdateRecord {
+  EncodedActivityContent content;
+  std::optional<AlertConfiguration> alert;
+  bool remote = false;
+};
+
+struct ActivitySnapshot {
+  std::string id;
+  std::string attributesType;
+  Json attributes;
+  ActivityOrigin origin = ActivityOrigin::Request;
+  PushType pushType = PushType::None;
+  ActivityState state = ActivityState::Active;
+  EncodedActivityContent content;
+  std::optional<PushToken> pushToken;
+  std::vector<ActivityUpdateRecord> updates;  // oldest first; the request's content is not among them
+  std::vector<DismissalPolicy> ends;          // every end call, also on an activity that had ended already
+  std::size_t pushTokenSubscriptions = 0;     // live push-token streams
+  std::size_t stateSubscriptions = 0;         // live state streams
+};
+
+class ActivityCenter {
+public:
+  // Receives the id of a new activity; false once its stream has ended.
+  using ActivitySink = std::function<bool(const std::string& id)>;
+
+  static ActivityCenter& shared();
+
+  // ---- The app's side (see Activity.h for the typed form) ----
+  bool areActivitiesEnabled() const;
+  // Throws ActivityKitError when refused. Gives the new activity's id.
+  std::string request(const std::string& attributesType, Json attributes, EncodedActivityContent content,
+                      PushType pushType);
+  std::vector<std::string> activityIds(const std::string& attributesType);  // system order, any state
+  std::optional<ActivitySnapshot> snapshot(const std::string& id);
+  // Every activity of the type (or of every type, for an empty name), in order.
+  std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "");
+  std::optional<ActivityState> state(const std::string& id);
+  std::optional<EncodedActivityContent> content(const std::string& id);
+  std::optional<PushToken> pushToken(const std::string& id);
+  std::optional<PushToken> pushToStartToken(const std::string& attributesType);
+
+  // Completes before returning. Update of an ended or dismissed activity, or
+  // of an unknown id, does nothing; end of an unknown id does nothing.
+  void update(const std::string& id, EncodedActivityContent content, std::optional<AlertConfiguration> alert);
+  void end(const std::string& id, std::optional<EncodedActivityContent> finalContent, DismissalPolicy policy);
+
+  void addActivitySink(const std::string& attributesType, ActivitySink sink);
+  AsyncStream<PushToken> pushToStartTokenUpdates(const std::string& attributesType);
+  AsyncStream<PushToken> pushTokenUpdates(const std::string& id);
+  AsyncStream<ActivityState> activityStateUpdates(const std::string& id);
+
+  // ---- The system's and the user's side (documented above) ----
+  void setActivitiesEnabled(bool enabled);
+  void setRequestError(std::optional<std::string> description);
+  std::vector<std::string> dismiss(const std::optional<std::string>& id = std::nullopt);
+  std::vector<std::string> endBySystem(const std::optional<std::string>& id = std::nullopt);
+  std::optional<std::string> pushStart(const std::string& attributesType, Json attributes, Json contentState,
+                                       std::optional<Date> staleDate = std::nullopt);
+  bool pushUpdate(const std::optional<std::string>& id, Json contentState,
+                  std::optional<Date> staleDate = std::nullopt);
+  bool setPushToken(const std::optional<std::string>& id, PushToken token);
+  void setPushToStartToken(const std::string& attributesType, PushToken token);
+  std::optional<std::string> latestRunningActivityId();
+
+private:
+  ActivityCenter() = default;
+
+  struct Record {
+    ActivitySnapshot data;
+    std::vector<AsyncStream<PushToken>::Continuation> tokenStreams;
+    std::vector<AsyncStream<ActivityState>::Continuation> stateStreams;
+    std::optional<TimerId> staleTimer;
+    std::uint64_t staleGeneration = 0;  // a fired timer of an older generation is stale itself
+  };
+
+  Record* findLocked(const std::string& id);
+  Record* resolveRunningLocked(const std::optional<std::string>& id);
+  std::string addLocked(const std::string& attributesType, Json attributes, EncodedActivityContent content,
+                        PushType pushType, ActivityOrigin origin);
+  void setStateLocked(Record& record, ActivityState state);
+  void setContentLocked(Record& record, EncodedActivityContent content);
+  // Turns an active record stale when its stale date has come.
+  void refreshLocked(Record& record);
+  void refreshAllLocked();
+  void scheduleStaleTimerLocked(Record& record);
+  void cancelStaleTimerLocked(Record& record);
+  void staleTimerFired(const std::string& id, std::uint64_t generation);
+
+  mutable std::mutex mutex_;
+  std::vector<Record> records_;
+  std::map<std::string, std::vector<ActivitySink>> activitySinks_;
+  std::map<std::string, std::optional<PushToken>> pushToStartTokens_;
+  std::map<std::string, std::vector<AsyncStream<PushToken>::Continuation>> pushToStartStreams_;
+  bool enabled_ = true;
+  std::optional<std::string> requestError_;
+};
+
+}  // namespace platform
