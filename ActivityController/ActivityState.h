@@ -1,0 +1,30 @@
+#pragma once
+// The framework's reading of the activity-state JSON: only the few fields it
+// needs to classify, order and check activities. The reading is lenient: a
+// field that is missing, null or of the wrong kind is absent, and never fails
+// the whole decode. The framework never writes an ActivityState; it passes
+// the JavaScript layer's text on unchanged.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+struct ActivityState {
+  struct SeriesEntry {
+    std::optional<std::string> title;
+    std::optional<std::string> seriesId;
+    std::optional<std::int64_t> nextReleaseTs;  // ms since 1970: unlock time of the next chapter
+  };
+
+  std::optional<std::string> type;
+  std::optional<SeriesEntry> series;
+  std::optional<bool> forceUnlocked;
+  std::optional<std::int64_t> createdAt;  // ms since 1970
+};
+
+// No state when the text is not a JSON object; the failure is logged.
+std::optional<ActivityState> decodeActivityState(std::string_view text);
+
+}  // namespace tessaly
