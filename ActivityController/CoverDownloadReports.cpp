@@ -1,0 +1,44 @@
+#include "ActivityController/CoverDownloadReports.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+namespace tessaly {
+
+CoverDownloadReports& CoverDownloadReports::shared() {
+  static CoverDownloadReports* reports = new CoverDownloadReports;
+  return *reports;
+}
+
+void CoverDownloadReports::record(const CoverDownloadReport& report) {
+  std::function<void()> onRecord;
+  {
+    std::lock_guard guard(lock_);
+    std::vector<platform::Json> log = loadReports();
+    log.push_back(reportDictionary(report));
+    if (log.size() > kMaxCoverDownloadReports) {
+      log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kMaxCoverDownloadReports));
+    }
+    platform::UserDefaults::standard().set(kCoverDownloadReportsKey, platform::Json(log));
+    onRecord = onRecord_;
+  }
+  if (onRecord) onRecord();
+}
+
+std::vector<platform::Json> CoverDownloadReports::loadReports() const {
+  const auto stored = platform::UserDefaults::standard().object(kCoverDownloadReportsKey);
+  if (!stored || !stored->is_array()) return {};
+  std::vector<platform::Json> reports;
+  reports.reserve(stored->size());
+  for (const auto& element : *stored) {
+    if (!element.is_object()) return {};
+    reports.push_back(element);
+  }
+  return reports;
+}
+
+void CoverDownloadReports::setOnRecord(std::function<void()> onRecord) {
+  std::lock_guard guard(lock_);
+  onRecord_ = std::move(onRecord);
+}
+
+}  // namespace tessaly
