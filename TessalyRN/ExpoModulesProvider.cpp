@@ -1,6 +1,7 @@
 // The framework's module provider, found by the module host under the runtime
 // name "ExpoModulesProvider". It lists the framework's own modules and the
 // ordered application-delegate subscriber chain.
+#include "ActivityController/ActivityControllerModule.h"
 #include "platform/modulehost/ModulesProvider.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -12,6 +13,7 @@ public:
   std::vector<platform::ModuleClass> getModuleClasses() override {
     return {
         // Framework modules, one line each: {"<ClassName>", [] { return std::make_shared<...>(); }},
+        {"ActivityControllerModule", [] { return std::make_shared<ActivityControllerModule>(); }},
     };
   }
 

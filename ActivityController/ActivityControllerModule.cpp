@@ -1,0 +1,237 @@
+#include "ActivityController/ActivityControllerModule.h"
+
+#include <algorithm>
+
+#include "ActivityController/ActivityResults.h"
+#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityTokenEvent.h"
+#include "ActivityController/LiveActivitySupport.h"
+#include "ActivityController/ActivityUnavailableException.h"
+#include "ActivityController/ContentValidation.h"
+#include "ActivityController/CoverDownloadReports.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/log/LogSink.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Screen.h"
+
+namespace tessaly {
+namespace {
+
+using platform::ArgumentType;
+using platform::Arguments;
+using platform::Promise;
+using platform::Value;
+using platform::ValueType;
+
+
+void requireLiveActivities() {
+  if (!liveActivitiesSupported()) throw ActivityUnavailableException();
+}
+
+std::optional<ActivityControllerModule::LiveActivity> findActivity(const std::string& id) {
+  for (auto& activity : ActivityControllerModule::LiveActivity::activities()) {
+    if (activity.id() == id) return activity;
+  }
+  return std::nullopt;
+}
+
+platform::ActivityContent<WidgetAttributes> makeContent(const std::string& text, const ActivityState& state,
+                                                        const ContentValidation& validation) {
+  const double relevance = state.createdAt ? static_cast<double>(*state.createdAt) / 1000.0 : 0.0;
+  return {WidgetAttributes::ContentState{text}, validation.staleDate, relevance};
+}
+
+std::string notFoundMessage(const std::string& id) { return "Activity with ID " + id + " not found"; }
+
+}  // namespace
+
+ActivityControllerModule::ActivityControllerModule()
+    : activityQueue_(platform::SerialQueue::make(kActivityQueueLabel)) {}
+
+std::shared_ptr<ActivityControllerModule> ActivityControllerModule::self() {
+  return std::static_pointer_cast<ActivityControllerModule>(shared_from_this());
+}
+
+platform::ModuleDefinition ActivityControllerModule::definition() {
+  // The host keeps the module alive while one of its functions runs, so the
+  // bodies may use `this`; the hooks hold it weakly.
+  const std::weak_ptr<ActivityControllerModule> weak = self();
+  platform::ModuleDefinition d("ActivityController");
+  d.events({kTokenEventName, kCoverDownloadReportEventName});
+  d.onCreate([weak] {
+    if (auto module = weak.lock()) module->onCreate();
+  });
+  d.onDestroy([weak] {
+    if (auto module = weak.lock()) module->onDestroy();
+  });
+
+  d.asyncFunction("consumeCoverDownloadReports", {}, [](const Arguments&, Promise promise) {
+    auto& reports = CoverDownloadReports::shared();
+    std::vector<Value> taken;
+    {
+      // Read and remove in one step, so a report recorded meanwhile lands in
+      // this answer or in the next, never in both or neither.
+      std::lock_guard guard(reports.lock());
+      taken = reports.loadReports();
+      platform::UserDefaults::standard().remove(kCoverDownloadReportsKey);
+    }
+    promise.resolve(Value(taken));
+  });
+
+  d.asyncFunction("startPushTokenObservers", {},
+                  [this](const Arguments&, Promise promise) {
+                    requireLiveActivities();
+                    startObservers();
+                    emitCurrentTokens();
+                    promise.resolve(true);
+                  })
+      .runOn(activityQueue_);
+
+  d.asyncFunction("setLeaveActions", {platform::required(ValueType::Boolean), platform::optional(ValueType::String)},
+                  [this](const Arguments& args, Promise promise) {
+                    {
+                      std::lock_guard guard(stateLock_);
+                      restartShowOnLeave_ = args[0].get<bool>();
+                      pendingLeaveStart_ = args[1].is_string() ? std::optional(args[1].get<std::string>())
+                                                               : std::nullopt;
+                    }
+                    promise.resolve(true);
+                  });
+
+  d.asyncFunction("isProtectedDataAvailable", {},
+                  [](const Arguments&, Promise promise) {
+                    promise.resolve(platform::Application::shared().isProtectedDataAvailable());
+                  })
+      .runOn(platform::mainQueueForFunctions());
+
+  d.asyncFunction("getScreenBrightness", {},
+                  [](const Arguments&, Promise promise) {
+                    const double brightness = platform::Screen::main().brightness();
+                    ActivityScreenBrightnessResponse response;
+                    // Written so that NaN fails too.
+                    if (brightness >= 0.0 && brightness <= 1.0) {
+                      response.brightness = brightness;
+                      response.isSuccess = true;
+                    } else {
+                      response.message = "Failed to retrieve screen brightness.";
+                    }
+                    promise.resolve(response.toValue());
+                  })
+      .runOn(platform::mainQueueForFunctions());
+
+  d.asyncFunction("listOfActivities", {}, [this](const Arguments&, Promise promise) { listOfActivities(promise); })
+      .runOn(activityQueue_);
+
+  d.asyncFunction("start", {platform::required(ValueType::String)},
+                  [this](const Arguments& args, Promise promise) { start(args[0].get<std::string>(), promise); })
+      .runOn(activityQueue_);
+
+  d.asyncFunction("stop", {platform::required(ValueType::String)},
+                  [this](const Arguments& args, Promise promise) { stop(args[0].get<std::string>(), promise); });
+
+  d.asyncFunction("update",
+                  {platform::required(ValueType::String), platform::required(ValueType::String),
+                   platform::required(ValueType::String)},
+                  [this](const Arguments& args, Promise promise) {
+                    update(args[0].get<std::string>(), args[1].get<std::string>(), args[2].get<std::string>(),
+                           promise);
+                  });
+  return d;
+}
+
+void ActivityControllerModule::onCreate() {
+  const std::weak_ptr<ActivityControllerModule> weak = self();
+  CoverDownloadReports::shared().setOnRecord([weak] {
+    if (auto module = weak.lock()) module->sendEvent(kCoverDownloadReportEventName, Value::object());
+  });
+  activityQueue_->post([weak] {
+    if (auto module = weak.lock()) {
+      module->startObservers();
+      module->emitCurrentTokens();
+    }
+  });
+}
+
+void ActivityControllerModule::onDestroy() { CoverDownloadReports::shared().setOnRecord(nullptr); }
+
+bool ActivityControllerModule::restartShowOnLeave() const {
+  std::lock_guard guard(stateLock_);
+  return restartShowOnLeave_;
+}
+
+std::optional<std::string> ActivityControllerModule::pendingLeaveStart() const {
+  std::lock_guard guard(stateLock_);
+  return pendingLeaveStart_;
+}
+
+void ActivityControllerModule::listOfActivities(const Promise& promise) {
+  requireLiveActivities();
+  auto activities = currentActivities();
+  std::stable_sort(activities.begin(), activities.end(),
+                   [](const LiveActivity& a, const LiveActivity& b) { return a.id() < b.id(); });
+  Value list = Value::array();
+  for (const auto& activity : activities) {
+    list.push_back(Value{{"id", activity.id()}, {"data", activity.contentState().data}});
+  }
+  promise.resolve(std::move(list));
+}
+
+void ActivityControllerModule::start(const std::string& text, const Promise& promise) {
+  requireLiveActivities();
+  if (!platform::ActivityAuthorizationInfo().areActivitiesEnabled()) throw ActivityUnavailableException();
+
+  const auto state = decodeActivityState(text);
+  if (!state) return promise.resolve(StartActivityReturnType::failure("Invalid JSON data").toValue());
+  const ContentValidation validation = validateState(*state, platform::Date::now(), RequireSeries::yes);
+  if (!validation.isValid) return promise.resolve(StartActivityReturnType::failure(validation.message).toValue());
+
+  std::optional<LiveActivity> activity;
+  try {
+    activity = LiveActivity::request(WidgetAttributes{}, makeContent(text, *state, validation),
+                                     platform::PushType::Token);
+  } catch (const platform::ActivityKitError& error) {
+    return promise.resolve(
+        StartActivityReturnType::failure("Error requesting Live Activity " + error.localizedDescription() + ".")
+            .toValue());
+  }
+  observeActivity(*activity);
+  promise.resolve(StartActivityReturnType::success(activity->id()).toValue());
+}
+
+void ActivityControllerModule::stop(const std::string& id, const Promise& promise) {
+  requireLiveActivities();
+  platform::debugLog("Stopping activity " + id);
+  platform::spawnTask([self = self(), id, promise] {
+    // Any state: an ended activity that is still listed is ended again.
+    auto activity = findActivity(id);
+    if (!activity) return promise.resolve(StopActivityReturnType::failure(notFoundMessage(id)).toValue());
+    activity->end(std::nullopt, platform::DismissalPolicy::Immediate);
+    promise.resolve(StopActivityReturnType::success(id).toValue());
+  });
+}
+
+void ActivityControllerModule::update(const std::string& id, const std::string& text, const std::string& alertFlag,
+                                      const Promise& promise) {
+  requireLiveActivities();
+  platform::debugLog("Update activity " + id);
+  platform::spawnTask([self = self(), id, text, alertFlag, promise] {
+    // The text is judged before the activity is looked up.
+    const auto state = decodeActivityState(text);
+    if (!state) return promise.resolve(StartActivityReturnType::failure("Invalid JSON data").toValue());
+    const ContentValidation validation = validateState(*state, platform::Date::now(), RequireSeries::no);
+    if (!validation.isValid) return promise.resolve(StartActivityReturnType::failure(validation.message).toValue());
+    auto activity = findActivity(id);
+    if (!activity) return promise.resolve(StartActivityReturnType::failure(notFoundMessage(id)).toValue());
+
+    const auto content = makeContent(text, *state, validation);
+    if (alertFlag == "yes") {
+      activity->update(content, platform::AlertConfiguration{"", "", platform::AlertSound::Default});
+    } else {
+      activity->update(content);
+    }
+    promise.resolve(StartActivityReturnType::success(id).toValue());
+  });
+}
+
+}  // namespace tessaly

@@ -1,0 +1,85 @@
+#pragma once
+// The JavaScript module "ActivityController": starts, updates, lists and ends
+// live activities, reports their push tokens and changes as events, and
+// hands out the cover download reports.
+//
+// Threads: "start", "listOfActivities" and "startPushTokenObservers" run on
+// activityQueue (serial, so two starts never interleave); "stop" and
+// "update" run their bodies as tasks on the shared executor; the screen and
+// protected-data reads run on the main queue. Watches of the system's
+// streams are tasks that end only with their streams. stateLock guards the
+// mutable fields below it and is never held while an event is sent or a task
+// is started.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ActivityController/CoverDownloadTrigger.h"
+#include "ActivityController/WidgetAttributes.h"
+#include "platform/activitykit/Activity.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/modulehost/Module.h"
+
+namespace tessaly {
+
+inline constexpr const char* kActivityQueueLabel = "com.quorra.activity-controller";
+
+class ActivityControllerModule final : public platform::Module {
+public:
+  using LiveActivity = platform::Activity<WidgetAttributes>;
+
+  ActivityControllerModule();
+
+  platform::ModuleDefinition definition() override;
+
+  // Watches the push-to-start tokens and the newly arriving activities; only
+  // the first call per module instance has an effect.
+  void startObservers();
+  // Sends the tokens that exist now, every time.
+  void emitCurrentTokens();
+  // Watches one activity's push tokens and its end, once per id until it ends.
+  void observeActivity(const LiveActivity& activity);
+  // Ends all but the newest running activity of each group; gives the kept ids.
+  std::set<std::string> endDuplicateActivities();
+
+  // The system's activities that are active or stale, in its order.
+  static std::vector<LiveActivity> currentActivities();
+  // Two lower-case hex digits per byte, no separator.
+  static std::string hexString(const platform::PushToken& token);
+
+  // What "setLeaveActions" armed.
+  bool restartShowOnLeave() const;
+  std::optional<std::string> pendingLeaveStart() const;
+
+  // Lets tests check that no event is sent while it is held.
+  std::mutex& stateLockForTesting() { return stateLock_; }
+
+private:
+  std::shared_ptr<ActivityControllerModule> self();
+
+  void onCreate();
+  void onDestroy();
+  void start(const std::string& text, const platform::Promise& promise);
+  void stop(const std::string& id, const platform::Promise& promise);
+  void update(const std::string& id, const std::string& text, const std::string& alertFlag,
+              const platform::Promise& promise);
+  void listOfActivities(const platform::Promise& promise);
+  void sendTokenEvent(platform::Value body);
+
+  const std::shared_ptr<platform::SerialQueue> activityQueue_;
+  mutable std::mutex stateLock_;
+  bool pushTokenObserversStarted_ = false;
+  std::set<std::string> observedActivityIds_;
+  bool restartShowOnLeave_ = false;
+  std::optional<std::string> pendingLeaveStart_;
+  bool leaveHandled_ = false;
+  bool coverScanRunning_ = false;
+  std::optional<CoverDownloadTrigger> coverScanQueued_;
+  std::vector<std::function<void()>> coverScanCompletions_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,159 @@
+// Watching the system's live activities: push tokens, arrivals, ends, and the
+// rule of one running activity per group.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "ActivityController/ActivityControllerModule.h"
+#include "ActivityController/ActivityKind.h"
+#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityTokenEvent.h"
+#include "ActivityController/LiveActivitySupport.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/log/LogSink.h"
+
+namespace tessaly {
+namespace {
+
+// The system's lifecycle state of an activity, not the activity-state JSON.
+using SystemState = platform::ActivityState;
+using platform::AsyncStream;
+using platform::PushToken;
+
+
+bool isRunning(SystemState state) { return state == SystemState::Active || state == SystemState::Stale; }
+
+struct DuplicateEntry {
+  ActivityControllerModule::LiveActivity activity;
+  std::int64_t creationKey;
+  std::int64_t unlockKey;
+};
+
+}  // namespace
+
+std::vector<ActivityControllerModule::LiveActivity> ActivityControllerModule::currentActivities() {
+  auto activities = LiveActivity::activities();
+  std::erase_if(activities, [](const LiveActivity& activity) { return !isRunning(activity.activityState()); });
+  return activities;
+}
+
+std::string ActivityControllerModule::hexString(const PushToken& token) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(token.size() * 2);
+  for (const std::uint8_t byte : token) {
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 0x0f]);
+  }
+  return text;
+}
+
+void ActivityControllerModule::sendTokenEvent(platform::Value body) { sendEvent(kTokenEventName, std::move(body)); }
+
+void ActivityControllerModule::startObservers() {
+  if (!liveActivitiesSupported()) return;
+  {
+    std::lock_guard guard(stateLock_);
+    if (pushTokenObserversStarted_) return;
+    pushTokenObserversStarted_ = true;
+  }
+  auto self = this->self();
+  // Streams are subscribed here, before the tasks run, so that nothing that
+  // happens in between is missed.
+  if (pushToStartSupported()) {
+    auto tokens = std::make_shared<AsyncStream<PushToken>>(LiveActivity::pushToStartTokenUpdates());
+    platform::spawnTask([self, tokens] {
+      while (auto token = tokens->next()) self->sendTokenEvent(ActivityTokenEvent::pushToStart(hexString(*token)));
+    });
+  }
+  auto arrivals = std::make_shared<AsyncStream<LiveActivity>>(LiveActivity::activityUpdates());
+  platform::spawnTask([self, arrivals] {
+    for (const auto& activity : currentActivities()) self->observeActivity(activity);
+    // One arrival at a time: the duplicate check must see the list settle.
+    while (auto activity = arrivals->next()) {
+      const auto kept = self->endDuplicateActivities();
+      if (kept.count(activity->id()) == 0) continue;
+      self->observeActivity(*activity);
+      self->sendTokenEvent(ActivityTokenEvent::started(activity->id(), activity->contentState().data));
+    }
+  });
+}
+
+void ActivityControllerModule::emitCurrentTokens() {
+  if (!liveActivitiesSupported()) return;
+  if (pushToStartSupported()) {
+    if (auto token = LiveActivity::pushToStartToken()) {
+      sendTokenEvent(ActivityTokenEvent::pushToStart(hexString(*token)));
+    }
+  }
+  for (const auto& activity : currentActivities()) {
+    if (auto token = activity.pushToken()) {
+      sendTokenEvent(ActivityTokenEvent::update(hexString(*token), activity.id()));
+    }
+  }
+}
+
+void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
+  const std::string id = activity.id();
+  {
+    std::lock_guard guard(stateLock_);
+    if (!observedActivityIds_.insert(id).second) return;
+  }
+  auto tokens = std::make_shared<AsyncStream<PushToken>>(activity.pushTokenUpdates());
+  auto states = std::make_shared<AsyncStream<SystemState>>(activity.activityStateUpdates());
+
+  auto reportEnd = [self = self(), id](SystemState state) {
+    {
+      std::lock_guard guard(self->stateLock_);
+      self->observedActivityIds_.erase(id);
+    }
+    self->sendTokenEvent(ActivityTokenEvent::ended(id, platform::activityStateName(state)));
+  };
+
+  // An activity can end before its watch begins (the duplicate check may end
+  // one that "start" has just answered); its end is reported all the same.
+  if (const SystemState now = activity.activityState(); !isRunning(now)) {
+    reportEnd(now);
+    return;
+  }
+
+  if (auto token = activity.pushToken()) sendTokenEvent(ActivityTokenEvent::update(hexString(*token), id));
+
+  platform::spawnTask([self = self(), id, tokens] {
+    while (auto token = tokens->next()) self->sendTokenEvent(ActivityTokenEvent::update(hexString(*token), id));
+  });
+  platform::spawnTask([states, reportEnd] {
+    while (auto state = states->next()) {
+      if (!isRunning(*state)) {
+        reportEnd(*state);
+        return;
+      }
+    }
+  });
+}
+
+std::set<std::string> ActivityControllerModule::endDuplicateActivities() {
+  std::map<ActivityGroup, std::vector<DuplicateEntry>> groups;
+  for (auto& activity : currentActivities()) {
+    const auto state = decodeActivityState(activity.contentState().data);
+    const std::int64_t creationKey = state ? state->createdAt.value_or(0) : 0;
+    const std::int64_t unlockKey = state && state->series ? state->series->nextReleaseTs.value_or(0) : 0;
+    groups[activityGroup(state)].push_back(DuplicateEntry{std::move(activity), creationKey, unlockKey});
+  }
+
+  std::set<std::string> kept;
+  for (auto& [group, entries] : groups) {
+    std::stable_sort(entries.begin(), entries.end(), [](const DuplicateEntry& a, const DuplicateEntry& b) {
+      if (a.creationKey != b.creationKey) return a.creationKey > b.creationKey;
+      return a.unlockKey > b.unlockKey;
+    });
+    kept.insert(entries.front().activity.id());
+    for (auto it = entries.begin() + 1; it != entries.end(); ++it) {
+      platform::debugLog("Ending duplicate live activity " + it->activity.id());
+      it->activity.end(std::nullopt, platform::DismissalPolicy::Immediate);
+    }
+  }
+  return kept;
+}
+
+}  // namespace tessaly
