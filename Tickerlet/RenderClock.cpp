@@ -18,12 +18,6 @@ std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
   return result;
 }
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t result = 0;
-  if (__builtin_add_overflow(a, b, &result)) return b > 0 ? kMax : kMin;
-  return result;
-}
-
 }  // namespace
 
 std::int64_t currentDateMs() {
@@ -44,8 +38,10 @@ CountdownInterval countdownInterval(std::int64_t endMs) {
   const std::int64_t now = currentDateMs();
   const std::int64_t seconds = secondsUntil(endMs);
   if (seconds <= 0) return CountdownInterval{now, now};
-  // seconds * 1000 cannot overflow: seconds came from a difference divided by 1000.
-  return CountdownInterval{now, saturatingAdd(now, seconds * 1000)};
+  // Neither step can overflow: seconds * 1000 is at most the (saturated)
+  // difference, and adding it to now stays at or before the end, or below
+  // the maximum when the difference saturated.
+  return CountdownInterval{now, now + seconds * 1000};
 }
 
 }  // namespace tickerlet

@@ -1,0 +1,107 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "Tickerlet/SharedImage.h"
+#include "Tickerlet/TessalyLogo.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/image/ImageDecoder.h"
+
+namespace tickerlet {
+namespace {
+
+using namespace platform::view;
+using fixtures::jpegBytes;
+using fixtures::pngBytes;
+
+class SharedImageTest : public fixtures::SandboxTest {
+protected:
+  static View cover(const std::string& name) { return SharedImage{name, 51, 81, 12}.body(); }
+  static bool showsLogo(const View& view) {
+    const Image* image = view.as<Image>();
+    return image != nullptr && image->source == Image::Source::Asset && image->assetName == kLogoAssetName;
+  }
+};
+
+TEST_F(SharedImageTest, decodedCoverFromTheContainerRoot) {
+  writeCover("tide.png", pngBytes(30, 45));
+  writeCover("tide.jpg", jpegBytes(64, 96));
+  const View png = cover("tide.png");
+  ASSERT_TRUE(png.as<Image>());
+  EXPECT_EQ(png.as<Image>()->source, Image::Source::File);
+  EXPECT_EQ(png.as<Image>()->filePath, container() / "tide.png");
+  EXPECT_EQ(png.as<Image>()->pixelWidth, 30);
+  EXPECT_EQ(png.as<Image>()->pixelHeight, 45);
+  EXPECT_EQ(cover("tide.jpg").as<Image>()->pixelWidth, 64);
+}
+
+TEST_F(SharedImageTest, anyFailureShowsTheLogo) {
+  writeCover("garbage.png", "definitely not an image");
+  std::string truncated = pngBytes(40, 40);
+  truncated.resize(truncated.size() / 2);
+  writeCover("truncated.png", truncated);
+  writeCover("real.png", pngBytes(4, 4));
+  std::filesystem::create_directories(container() / "sub");
+  writeCover("sub/inner.png", pngBytes(4, 4));
+  std::filesystem::create_directories(root_ / "outside");
+  ASSERT_TRUE(platform::FileManager::writeAtomically(root_ / "outside" / "x.png", pngBytes(4, 4)));
+
+  for (const char* name : {"", "missing.png", "garbage.png", "truncated.png", "sub/inner.png", "../../outside/x.png",
+                           ".", "..", "https://cdn.example/covers/real.png", "sub"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(showsLogo(cover(name)));
+  }
+  EXPECT_FALSE(showsLogo(cover("real.png")));
+  EXPECT_TRUE(showsLogo(cover(std::string("real.png\0.jpg", 13))));
+}
+
+TEST_F(SharedImageTest, withoutTheContainerEvenAPresentFileShowsTheLogo) {
+  writeCover("real.png", pngBytes(4, 4));
+  // Covers in the framework's other app group are not seen.
+  const auto other = platform::Sandbox::appGroupContainer("group.com.quorra.app.tessalytv");
+  std::filesystem::create_directories(other);
+  std::filesystem::rename(container() / "real.png", other / "real.png");
+  std::filesystem::remove_all(container());
+  EXPECT_TRUE(showsLogo(cover("real.png")));
+}
+
+TEST_F(SharedImageTest, coverAndLogoAreSizedAndClippedAlike) {
+  writeCover("real.png", pngBytes(4, 4));
+  for (const char* name : {"real.png", "missing.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(cover(name).modifiers,
+              (std::vector<Modifier>{Resizable{EdgeInsets{}, ResizingMode::Stretch},
+                                     AspectRatio{std::nullopt, ContentMode::Fill},
+                                     Frame{51, 81, Alignment::Center},
+                                     ClipShape{RoundedRectangle{12, RoundedCornerStyle::Continuous}}}));
+  }
+}
+
+TEST(ImageDecoderTest, decodesPngAndJpegBySignatureAndRefusesTheRest) {
+  auto png = platform::decodeImage(pngBytes(3, 2));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->format, platform::ImageFormat::Png);
+  EXPECT_EQ(png->rgba.size(), 3u * 2u * 4u);
+  auto jpeg = platform::decodeImage(jpegBytes(17, 9));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->format, platform::ImageFormat::Jpeg);
+  EXPECT_EQ(jpeg->width, 17);
+  EXPECT_EQ(jpeg->rgba.size(), 17u * 9u * 4u);
+
+  std::string badJpeg = jpegBytes(8, 8).substr(0, 20);
+  for (const std::string& bytes : {std::string(), std::string("GIF89a"), badJpeg, std::string("\x89PNG\r\n\x1a\n", 8)}) {
+    EXPECT_FALSE(platform::decodeImage(bytes));
+  }
+}
+
+TEST(ImageDecoderTest, theExtensionLogoAssetIsASmallPicture) {
+  auto logo = platform::decodeImageFile(std::filesystem::path(TICKERLET_ASSET_DIR) / "tessaly_logo.png");
+  ASSERT_TRUE(logo);
+  EXPECT_LE(logo->width, 64);
+  EXPECT_GT(logo->height, 0);
+}
+
+}  // namespace
+}  // namespace tickerlet

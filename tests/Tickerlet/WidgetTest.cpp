@@ -1,0 +1,225 @@
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "Tickerlet/ActivityStateDecoding.h"
+#include "Tickerlet/PresentationChoice.h"
+#include "Tickerlet/RenderClock.h"
+#include "Tickerlet/RenderPresentation.h"
+#include "Tickerlet/TessalyWidgetBundle.h"
+#include "Tickerlet/TessalyWidgetLiveActivity.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/log/LogSink.h"
+#include "platform/view/WidgetExtensionMain.h"
+
+namespace tickerlet {
+namespace {
+
+using namespace platform::view;
+using fixtures::kNowMs;
+using fixtures::stateText;
+using fixtures::typicalRewardsState;
+using fixtures::typicalState;
+
+class WidgetTest : public fixtures::SandboxTest {
+protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    platform::LogSink::system().clear();
+  }
+  static TessalyWidgetLiveActivity::Context context(const std::string& data, bool isStale) {
+    return {WidgetAttributes{}, WidgetAttributes::ContentState{data}, isStale};
+  }
+  ScopedRenderTime time_{kNowMs};
+};
+
+std::string typeVariant(const char* type) {
+  auto j = encodeActivityState(typicalRewardsState());
+  if (type == nullptr) {
+    j.erase("type");
+  } else {
+    j["type"] = type;
+  }
+  return j.dump();
+}
+
+TEST_F(WidgetTest, staleFlagFirstThenType) {
+  struct Case {
+    const char* name;
+    std::string data;
+    bool stale;
+    const char* lockScreen;
+    const char* expanded;
+    const char* compactTrailing;
+  };
+  const Case cases[] = {
+      {"countdown", typeVariant("countdown"), false, "LockScreenView", "DynamicIslandExpandedView", "CountdownCompactView"},
+      {"rewards", typeVariant("rewards"), false, "LockScreenRewardsView", "RewardsDynamicIslandExpandedView",
+       "CountdownCompactView"},
+      {"type absent", typeVariant(nullptr), false, "LockScreenView", "DynamicIslandExpandedView", "CountdownCompactView"},
+      {"countdown stale", typeVariant("countdown"), true, "LockScreenViewUnlocked", "DynamicIslandExpandedUnlocked",
+       "CountdownCompactViewUnlocked"},
+      {"rewards stale", typeVariant("rewards"), true, "LockScreenRewardsTimeIsOverView",
+       "RewardsDynamicIslandExpandedTimeIsOverView", "RewardsCountdownCompactViewUnlocked"},
+      {"type absent stale", typeVariant(nullptr), true, "LockScreenViewUnlocked", "DynamicIslandExpandedUnlocked",
+       "CountdownCompactViewUnlocked"},
+      {"undecodable", "{", false, "LockScreenView", "DynamicIslandExpandedView", "CountdownCompactView"},
+      {"undecodable stale", typeVariant("reward"), true, "LockScreenViewUnlocked", "DynamicIslandExpandedUnlocked",
+       "CountdownCompactViewUnlocked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ctx = context(c.data, c.stale);
+    EXPECT_EQ(TessalyWidgetLiveActivity::lockScreenContent(ctx).name, c.lockScreen);
+    const DynamicIsland island = TessalyWidgetLiveActivity::dynamicIslandContent(ctx);
+    ASSERT_EQ(island.expanded.size(), 1u);
+    EXPECT_EQ(island.expanded[0].position, DynamicIslandExpandedRegionPosition::Bottom);
+    EXPECT_EQ(island.expanded[0].priority, 0);
+    EXPECT_EQ(island.expanded[0].content.name, c.expanded);
+    EXPECT_EQ(island.compactTrailing.name, c.compactTrailing);
+    EXPECT_EQ(island.compactLeading.name, "DynamicIslandLogo");
+    EXPECT_EQ(island.minimal.name, "DynamicIslandLogo");
+    EXPECT_EQ(island.keylineTintColor, Color::standardRed());
+    for (Edge edge : kAllEdges) EXPECT_EQ(island.contentMargin(DynamicIslandMode::Expanded, edge), 24);
+    EXPECT_FALSE(island.contentMargin(DynamicIslandMode::Compact, Edge::Top));
+  }
+}
+
+TEST_F(WidgetTest, logoOfTheCompactRegionsFitsEighteenPoints) {
+  const DynamicIsland island = TessalyWidgetLiveActivity::dynamicIslandContent(context(stateText(typicalState()), false));
+  EXPECT_EQ(island.compactLeading.modifiers,
+            (std::vector<Modifier>{Resizable{}, AspectRatio{std::nullopt, ContentMode::Fit},
+                                   Frame{18, 18, Alignment::Center}, Padding{std::nullopt, std::nullopt, 2, std::nullopt}}));
+  EXPECT_EQ(island.compactLeading, island.minimal);
+}
+
+TEST_F(WidgetTest, eachClosureDecodesAndLogsOnItsOwn) {
+  const auto ctx = context("not json", true);
+  TessalyWidgetLiveActivity::lockScreenContent(ctx);
+  EXPECT_EQ(platform::LogSink::system().lines().size(), 1u);
+  TessalyWidgetLiveActivity::dynamicIslandContent(ctx);
+  EXPECT_EQ(platform::LogSink::system().lines(),
+            (std::vector<std::string>(2, std::string(kDecodeFailureLogLine))));
+}
+
+TEST_F(WidgetTest, bundleHoldsExactlyTheOneLiveActivity) {
+  const TessalyWidgetBundle bundle;
+  ASSERT_EQ(bundle.body().size(), 1u);
+  EXPECT_TRUE(dynamic_cast<const TessalyWidgetLiveActivity*>(bundle.body()[0].get()));
+  EXPECT_TRUE(bundle.configuration("WidgetAttributes"));
+  EXPECT_FALSE(bundle.configuration("OtherAttributes"));
+}
+
+TEST_F(WidgetTest, renderPresentationCountsFromTheGivenTime) {
+  const WidgetAttributes::ContentState state{stateText(typicalState())};
+  const auto json = renderPresentation(state, Staleness::Active, ActivitySurface::DynamicIsland, kNowMs + 60'000);
+  const auto& timer = json.at("dynamicIsland").at("compactTrailing");
+  EXPECT_EQ(timer.at("view"), "timer");
+  EXPECT_EQ(timer.at("start"), kNowMs + 60'000);
+  EXPECT_EQ(timer.at("end"), kNowMs + 90 * 60 * 1000);
+  EXPECT_EQ(json.at("dynamicIsland").at("keylineTint").at("standard"), "red");
+
+  const auto lock = renderPresentation(state, Staleness::Stale, ActivitySurface::LockScreen, kNowMs);
+  EXPECT_EQ(lock.at("lockScreen").at("name"), "LockScreenViewUnlocked");
+  EXPECT_EQ(lock.at("lockScreen").at("spacing"), 4);
+}
+
+TEST(WidgetAttributesTest, contentStateCodingMatchesTheFramework) {
+  EXPECT_EQ(WidgetAttributes::ContentState::decode(nlohmann::json{{"data", "x"}, {"other", 1}})->data, "x");
+  for (const auto& bad : {nlohmann::json::object(), nlohmann::json{{"data", 3}}, nlohmann::json{{"data", nullptr}},
+                          nlohmann::json::array()}) {
+    EXPECT_FALSE(WidgetAttributes::ContentState::decode(bad));
+  }
+  EXPECT_EQ(WidgetAttributes::ContentState{"a"}.encode().dump(), R"({"data":"a"})");
+  EXPECT_TRUE(WidgetAttributes::decode(nlohmann::json(42)));
+  EXPECT_EQ(WidgetAttributes{}.encode().dump(), "{}");
+}
+
+class ExtensionEntryTest : public fixtures::SandboxTest {
+protected:
+  int run(std::vector<std::string> args, const std::string& input) {
+    std::vector<const char*> argv{"Tickerlet"};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::istringstream in(input);
+    out_.str("");
+    err_.str("");
+    return runWidgetExtension(TessalyWidgetBundle{}, static_cast<int>(argv.size()), argv.data(), in, out_, err_);
+  }
+  std::string contentState(const ActivityState& state) const {
+    return WidgetAttributes::ContentState{stateText(state)}.encode().dump();
+  }
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(ExtensionEntryTest, refusesBadCommandLinesAndUnreadableStates) {
+  const std::string sandbox = root_.string();
+  const std::string good = contentState(typicalState());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"no sandbox", {"--surface", "lockScreen"}, good},
+      {"no surface", {"--sandbox", sandbox}, good},
+      {"unknown surface", {"--sandbox", sandbox, "--surface", "watch"}, good},
+      {"now not a number", {"--sandbox", sandbox, "--surface", "lockScreen", "--now", "12x"}, good},
+      {"value missing", {"--sandbox", sandbox, "--surface"}, good},
+      {"unknown flag", {"--sandbox", sandbox, "--surface", "lockScreen", "--loud"}, good},
+      {"unknown attributes", {"--sandbox", sandbox, "--surface", "lockScreen", "--attributes", "Other"}, good},
+      {"not json", {"--sandbox", sandbox, "--surface", "lockScreen"}, "{"},
+      {"no data", {"--sandbox", sandbox, "--surface", "lockScreen"}, R"({"state": "x"})"},
+      {"data not a string", {"--sandbox", sandbox, "--surface", "lockScreen"}, R"({"data": {}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.args, c.input), kExtensionUsageError);
+    EXPECT_FALSE(err_.str().empty());
+    EXPECT_TRUE(out_.str().empty());
+  }
+}
+
+TEST_F(ExtensionEntryTest, printsOneJsonLineAndForwardsTheLogLine) {
+  ASSERT_EQ(run({"--sandbox", root_.string(), "--surface", "lockScreen", "--stale", "--now", "5000"},
+                R"({"data": "{}"})"),
+            0);
+  const std::string out = out_.str();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.find('\n'), out.size() - 1);
+  const auto tree = nlohmann::json::parse(out);
+  EXPECT_EQ(tree.at("lockScreen").at("name"), "LockScreenViewUnlocked");
+  EXPECT_EQ(err_.str(), R"({"log":{"line":"Error: Failed to decode ActivityState from JSON string.","sink":"system"}})"
+                        "\n");
+}
+
+TEST_F(ExtensionEntryTest, theProgramRendersFromStandardInput) {
+  writeCover("tide.png", fixtures::pngBytes(8, 12));
+  const auto input = root_ / "state.json";
+  ASSERT_TRUE(platform::FileManager::writeAtomically(input, contentState(typicalState())));
+  const auto output = root_ / "out.json";
+  const std::string command = std::string("'") + TICKERLET_PROGRAM + "' --sandbox '" + root_.string() +
+                              "' --surface dynamicIsland --now " + std::to_string(kNowMs) + " < '" + input.string() +
+                              "' > '" + output.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto tree = nlohmann::json::parse(*platform::FileManager::readFile(output));
+  const auto& island = tree.at("dynamicIsland");
+  EXPECT_EQ(island.at("compactTrailing").at("end"), kNowMs + 90 * 60 * 1000);
+  const auto& expanded = island.at("expanded").at(0).at("content");
+  EXPECT_EQ(expanded.at("name"), "DynamicIslandExpandedView");
+  const auto& cover = expanded.at("children").at(0).at("children").at(0).at("children").at(0);
+  EXPECT_EQ(cover.at("file"), "tide.png");
+  EXPECT_EQ(cover.at("pixelHeight"), 12);
+
+  const std::string text = std::string("'") + TICKERLET_PROGRAM + "' --sandbox '" + root_.string() +
+                           "' --surface lockScreen --text < '" + input.string() + "' > '" + output.string() + "'";
+  ASSERT_EQ(std::system(text.c_str()), 0);
+  EXPECT_NE(platform::FileManager::readFile(output)->find("VStack(alignment: center, spacing: 4)  // LockScreenView"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tickerlet
