@@ -15,7 +15,14 @@ State& state() {
   return *s;
 }
 
+thread_local int countedWorkDepth = 0;
+
 }  // namespace
+
+bool WorkTracker::isRunningCountedWork() { return countedWorkDepth > 0; }
+
+CountedWorkScope::CountedWorkScope() { ++countedWorkDepth; }
+CountedWorkScope::~CountedWorkScope() { --countedWorkDepth; }
 
 void WorkTracker::begin(std::int64_t units) {
   auto& s = state();

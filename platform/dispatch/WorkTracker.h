@@ -24,6 +24,19 @@ public:
   static std::int64_t waitForChange(std::chrono::steady_clock::time_point deadline);
   // Wakes waitForChange (the main queue calls it when work is posted there).
   static void notifyChange();
+
+  // Whether the calling thread is running counted work (a queued task). Only
+  // such a thread stops counting while it waits.
+  static bool isRunningCountedWork();
+};
+
+// Marks the calling thread as running one counted task for its lifetime.
+class CountedWorkScope {
+public:
+  CountedWorkScope();
+  ~CountedWorkScope();
+  CountedWorkScope(const CountedWorkScope&) = delete;
+  CountedWorkScope& operator=(const CountedWorkScope&) = delete;
 };
 
 // A condition variable whose waits the WorkTracker knows about. Use it with
@@ -32,19 +45,29 @@ class TrackedCondition {
 public:
   template <class Predicate>
   void wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
+    const bool counted = WorkTracker::isRunningCountedWork();
     while (!ready()) {
-      ++waiters_;
-      WorkTracker::end();
-      cv_.wait(lock, [this] { return wakeTokens_ > 0; });
-      --wakeTokens_;
+      if (counted) {
+        ++waiters_;
+        WorkTracker::end();
+        cv_.wait(lock, [this] { return wakeTokens_ > 0; });
+        --wakeTokens_;
+      } else {
+        // A thread outside the queues (a test's own thread) was never counted.
+        const auto seen = generation_;
+        cv_.wait(lock, [&] { return generation_ != seen; });
+      }
     }
   }
-  // Wakes every waiter; each is counted as work again before it returns.
+  // Wakes every waiter; each counted one is counted as work again before it
+  // returns.
   void notifyAll() {
-    if (waiters_ == 0) return;
-    WorkTracker::begin(waiters_);
-    wakeTokens_ += waiters_;
-    waiters_ = 0;
+    ++generation_;
+    if (waiters_ > 0) {
+      WorkTracker::begin(waiters_);
+      wakeTokens_ += waiters_;
+      waiters_ = 0;
+    }
     cv_.notify_all();
   }
 
@@ -52,6 +75,7 @@ private:
   std::condition_variable cv_;
   std::int64_t waiters_ = 0;
   std::int64_t wakeTokens_ = 0;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace platform
