@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ActivityController/ActivityKind.h"
+#include "ActivityController/ActivityState.h"
+#include "ActivityController/AppGroup.h"
+#include "ActivityController/ContentValidation.h"
+#include "ActivityController/WidgetAttributes.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/log/LogSink.h"
+#include "platform/testing/TestEnvironment.h"
+
+namespace tessaly {
+namespace {
+
+using platform::Date;
+using platform::Json;
+
+constexpr const char* kDecodeFailure = "Error: Failed to decode ActivityState from JSON string.";
+
+int decodeFailureLines() {
+  int count = 0;
+  for (const auto& line : platform::LogSink::system().lines()) count += line == kDecodeFailure ? 1 : 0;
+  return count;
+}
+
+TEST(ActivityStateDecodingTest, fieldsAreReadOneByOneAndWrongKindsAreAbsent) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> type;
+    bool hasSeries;
+    std::optional<std::string> seriesId;
+    std::optional<std::string> title;
+    std::optional<std::int64_t> nextReleaseTs;
+    std::optional<bool> forceUnlocked;
+    std::optional<std::int64_t> createdAt;
+  };
+  const Case cases[] = {
+      {R"({"type":"reward"})", "reward", false, {}, {}, {}, {}, {}},
+      {R"({"type":"countdown","series":{"seriesId":"s1","title":"T","nextReleaseTs":"1767225600000"}})", "countdown",
+       true, "s1", "T", std::nullopt, {}, {}},
+      {R"({"series":{"nextReleaseTs":1.9}})", {}, true, {}, {}, 1, {}, {}},
+      {R"({"series":{"nextReleaseTs":-1.9}})", {}, true, {}, {}, -1, {}, {}},
+      {R"({"series":{"nextReleaseTs":1e30}})", {}, true, {}, {}, std::nullopt, {}, {}},
+      {R"({"series":{"nextReleaseTs":1e3}})", {}, true, {}, {}, 1000, {}, {}},
+      {R"({"createdAt":9223372036854775807})", {}, false, {}, {}, {}, {}, INT64_MAX},
+      {R"({"createdAt":9223372036854775808})", {}, false, {}, {}, {}, {}, std::nullopt},
+      {R"({"createdAt":-9223372036854775808})", {}, false, {}, {}, {}, {}, INT64_MIN},
+      {R"({"createdAt":true,"type":7,"forceUnlocked":1})", {}, false, {}, {}, {}, std::nullopt, std::nullopt},
+      {R"({"forceUnlocked":true,"createdAt":null})", {}, false, {}, {}, {}, true, std::nullopt},
+      {R"({"series":"s1","type":null})", {}, false, {}, {}, {}, {}, {}},
+      {R"({"series":{"seriesId":5,"title":["x"],"extra":{}},"other":1})", {}, true, std::nullopt, std::nullopt, {}, {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto state = decodeActivityState(c.text);
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->type, c.type);
+    ASSERT_EQ(state->series.has_value(), c.hasSeries);
+    if (c.hasSeries) {
+      EXPECT_EQ(state->series->seriesId, c.seriesId);
+      EXPECT_EQ(state->series->title, c.title);
+      EXPECT_EQ(state->series->nextReleaseTs, c.nextReleaseTs);
+    }
+    EXPECT_EQ(state->forceUnlocked, c.forceUnlocked);
+    EXPECT_EQ(state->createdAt, c.createdAt);
+  }
+  EXPECT_EQ(decodeFailureLines(), 0);
+}
+
+TEST(ActivityStateDecodingTest, textsThatAreNoObjectFailAndLogOnceEach) {
+  const char* texts[] = {"[1,2]", R"("reward")", "", "{\"type\":", "null"};
+  int expected = 0;
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(decodeActivityState(text).has_value());
+    EXPECT_EQ(decodeFailureLines(), ++expected);
+  }
+}
+
+TEST(ActivityKindTest, onlyExactTypesAreRecognisedAndUndecodableTextIsShow) {
+  struct Case {
+    const char* text;
+    ActivityKind kind;
+    ActivityGroup group;
+  };
+  const Case cases[] = {
+      {R"({"type":"reward"})", ActivityKind::reward, ActivityGroup::reward},
+      {R"({"type":"continue_watching"})", ActivityKind::continueWatching, ActivityGroup::show},
+      {R"({"type":"Reward"})", ActivityKind::countdown, ActivityGroup::show},
+      {R"({"type":"rewards"})", ActivityKind::countdown, ActivityGroup::show},
+      {R"({})", ActivityKind::countdown, ActivityGroup::show},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(activityKind(*decodeActivityState(c.text)), c.kind);
+    EXPECT_EQ(activityGroupOfContent(c.text), c.group);
+  }
+  EXPECT_EQ(activityGroupOfContent("not json"), ActivityGroup::show);
+}
+
+TEST(ContentValidationTest, refusalsAndStaleDates) {
+  const std::int64_t nowMs = 1'767'225'600'000;
+  const Date now = Date::fromMilliseconds(nowMs);
+  const std::string future = std::to_string(nowMs + 60'000);
+  struct Case {
+    std::string text;
+    RequireSeries requireSeries;
+    bool valid;
+    std::string message;
+    std::optional<std::int64_t> staleMs;
+  };
+  const Case cases[] = {
+      {R"({"type":"reward"})", RequireSeries::yes, true, "", std::nullopt},
+      {R"({"type":"continue_watching","series":{"seriesId":"s1","title":"T"}})", RequireSeries::no, true, "", {}},
+      {R"({"type":"continue_watching","series":{"seriesId":"s1","title":""}})", RequireSeries::no, false,
+       "Parameter title can't be empty", {}},
+      {R"({"type":"continue_watching","series":{"title":"T"}})", RequireSeries::no, false,
+       "Parameter seriesId can't be empty", {}},
+      {R"({"series":{"seriesId":"s1","title":"T","nextReleaseTs":"123"}})", RequireSeries::yes, false,
+       "Parameter nextReleaseTs can't be empty (s1, 0)", {}},
+      {R"({"series":{"seriesId":"s1","title":" ","nextReleaseTs":)" + future + "}}", RequireSeries::yes, true, "",
+       nowMs + 60'000},
+      {R"({"series":{"seriesId":"s1","title":"T","nextReleaseTs":)" + std::to_string(nowMs) + "}}",
+       RequireSeries::yes, true, "", nowMs},
+      {R"({"series":{"seriesId":"s1","title":"T","nextReleaseTs":)" + std::to_string(nowMs - 1) + "}}",
+       RequireSeries::yes, false, "The unlock time for series s1 has expired: " + std::to_string(nowMs - 1), {}},
+      {R"({"forceUnlocked":true})", RequireSeries::yes, false, "Parameter seriesId can't be empty", {}},
+      {R"({"forceUnlocked":true})", RequireSeries::no, true, "", std::nullopt},
+      {R"({"series":{"seriesId":"s1"},"nextReleaseTs":5})", RequireSeries::no, false,
+       "Parameter nextReleaseTs can't be empty (s1, 0)", {}},
+      {R"({"forceUnlocked":1,"series":{"seriesId":"s1","title":"T","nextReleaseTs":1000}})", RequireSeries::yes,
+       false, "The unlock time for series s1 has expired: 1000", {}},
+      {R"({"series":{"seriesId":"","title":"T","nextReleaseTs":)" + future + "}}", RequireSeries::no, true, "",
+       nowMs + 60'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto state = decodeActivityState(c.text);
+    ASSERT_TRUE(state.has_value());
+    const ContentValidation result = validateState(*state, now, c.requireSeries);
+    EXPECT_EQ(result.isValid, c.valid);
+    EXPECT_EQ(result.message, c.message);
+    if (c.staleMs) {
+      ASSERT_TRUE(result.staleDate.has_value());
+      EXPECT_EQ(*result.staleDate, Date::fromMilliseconds(*c.staleMs));
+    } else {
+      EXPECT_FALSE(result.staleDate.has_value());
+    }
+  }
+}
+
+TEST(WidgetAttributesTest, codingOfAttributesAndContentState) {
+  EXPECT_EQ(WidgetAttributes{}.encode(), Json::object());
+  EXPECT_NO_THROW(WidgetAttributes::decode(Json::array({1, 2})));
+  EXPECT_NO_THROW(WidgetAttributes::decode(Json("text")));
+
+  const WidgetAttributes::ContentState state{R"({"type":"reward"})"};
+  EXPECT_EQ(state.encode(), (Json{{"data", R"({"type":"reward"})"}}));
+  EXPECT_EQ(WidgetAttributes::ContentState::decode(state.encode()), state);
+  EXPECT_ANY_THROW(WidgetAttributes::ContentState::decode(Json::object()));
+  EXPECT_ANY_THROW(WidgetAttributes::ContentState::decode(Json{{"data", 5}}));
+  EXPECT_ANY_THROW(WidgetAttributes::ContentState::decode(Json("data")));
+  EXPECT_EQ(std::hash<WidgetAttributes::ContentState>{}(state),
+            std::hash<WidgetAttributes::ContentState>{}(WidgetAttributes::ContentState{state.data}));
+}
+
+// Each case runs in its own process, so the once-per-process choice is fresh.
+class AppGroupTest : public ::testing::Test {
+protected:
+  void writeBundleIdentifier(const char* identifier) {
+    const auto bundle = platform::Sandbox::mainBundle();
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle / "Info.json") << Json{{"CFBundleIdentifier", identifier}}.dump();
+  }
+  platform::testing::TestEnvironment env_;
+};
+
+TEST_F(AppGroupTest, identifierWithTessalytvInsideSelectsItsGroup) {
+  writeBundleIdentifier("com.quorra.tessalytv.app");
+  EXPECT_EQ(appGroupIdentifier(), "group.com.quorra.app.tessalytv");
+}
+
+TEST_F(AppGroupTest, capitalLettersSelectTheDefaultGroup) {
+  writeBundleIdentifier("com.quorra.TESSALYTV");
+  EXPECT_EQ(appGroupIdentifier(), "group.org.reactjs.native.Quorra.App.Marro");
+}
+
+TEST_F(AppGroupTest, noBundleIdentifierSelectsTheDefaultGroup) {
+  EXPECT_EQ(appGroupIdentifier(), "group.org.reactjs.native.Quorra.App.Marro");
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "platform/activitykit/Activity.h"
+#include "platform/testing/TestEnvironment.h"
+
+namespace platform {
+namespace {
+
+struct TestAttributes {
+  static constexpr std::string_view kActivityTypeName = "TestAttributes";
+  struct ContentState {
+    std::string text;
+    Json encode() const { return Json{{"text", text}}; }
+    static ContentState decode(const Json& json) { return {json.at("text").get<std::string>()}; }
+  };
+  Json encode() const { return Json::object(); }
+  static TestAttributes decode(const Json&) { return {}; }
+};
+
+using TestActivity = Activity<TestAttributes>;
+
+class ActivityKitTest : public ::testing::Test {
+protected:
+  static TestActivity request(const std::string& text, std::optional<Date> staleDate = std::nullopt) {
+    return TestActivity::request({}, {{text}, staleDate, 0}, PushType::Token);
+  }
+  static std::vector<ActivityState> drain(AsyncStream<ActivityState>& stream, size_t count) {
+    std::vector<ActivityState> states;
+    while (states.size() < count) {
+      auto next = stream.next();
+      if (!next) break;
+      states.push_back(*next);
+    }
+    return states;
+  }
+  testing::TestEnvironment env_;
+};
+
+TEST_F(ActivityKitTest, staleDateTurnsTheActivityStaleWhenTimeReachesIt) {
+  auto activity = request("a", Date::fromMilliseconds(Clock::nowMs() + 1000));
+  auto states = activity.activityStateUpdates();
+  env_.advanceMs(999);
+  EXPECT_EQ(activity.activityState(), ActivityState::Active);
+  env_.advanceMs(1);
+  EXPECT_EQ(drain(states, 1), std::vector{ActivityState::Stale});
+
+  activity.update({{"b"}, Date::fromMilliseconds(Clock::nowMs() + 500), 0});
+  EXPECT_EQ(activity.activityState(), ActivityState::Active);
+  env_.advanceMs(500);
+  EXPECT_EQ(activity.activityState(), ActivityState::Stale);
+  EXPECT_EQ(drain(states, 2), (std::vector{ActivityState::Active, ActivityState::Stale}));
+  EXPECT_EQ(activity.contentState().text, "b");
+}
+
+TEST_F(ActivityKitTest, anOverwrittenStaleDateDoesNotFireTheOldTimer) {
+  auto activity = request("a", Date::fromMilliseconds(Clock::nowMs() + 100));
+  activity.update({{"b"}, Date::fromMilliseconds(Clock::nowMs() + 1000), 0});
+  env_.advanceMs(999);
+  EXPECT_EQ(activity.activityState(), ActivityState::Active);
+  env_.advanceMs(1);
+  EXPECT_EQ(activity.activityState(), ActivityState::Stale);
+}
+
+TEST_F(ActivityKitTest, endingKeepsTheActivityListedAndImmediateDismisses) {
+  auto kept = request("kept");
+  auto removed = request("removed");
+  auto tokens = kept.pushTokenUpdates();
+  kept.end(std::nullopt, DismissalPolicy::Default);
+  removed.end(std::nullopt, DismissalPolicy::Immediate);
+  EXPECT_EQ(kept.activityState(), ActivityState::Ended);
+  EXPECT_EQ(removed.activityState(), ActivityState::Dismissed);
+  EXPECT_FALSE(tokens.next().has_value());  // finished with the end
+
+  const auto all = TestActivity::activities();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id(), kept.id());
+  kept.end(std::nullopt, DismissalPolicy::Immediate);
+  EXPECT_EQ(kept.activityState(), ActivityState::Dismissed);
+  EXPECT_EQ(ActivityCenter::shared().snapshot(kept.id())->ends,
+            (std::vector{DismissalPolicy::Default, DismissalPolicy::Immediate}));
+}
+
+TEST_F(ActivityKitTest, requestsAndRemoteStartsArriveOnTheStreamOfNewActivities) {
+  auto arrivals = TestActivity::activityUpdates();
+  auto requested = request("a");
+  const auto pushed = ActivityCenter::shared().pushStart("TestAttributes", Json::object(), Json{{"text", "p"}});
+  ASSERT_TRUE(pushed.has_value());
+  EXPECT_EQ(arrivals.next()->id(), requested.id());
+  auto remote = arrivals.next();
+  EXPECT_EQ(remote->id(), *pushed);
+  EXPECT_EQ(remote->contentState().text, "p");
+  EXPECT_TRUE(remote->pushToken().has_value());
+}
+
+TEST_F(ActivityKitTest, refusalsCarryTheirDescription) {
+  ActivityCenter::shared().setRequestError("No room");
+  try {
+    request("a");
+    FAIL() << "request succeeded";
+  } catch (const ActivityKitError& error) {
+    EXPECT_EQ(error.localizedDescription(), "No room");
+  }
+  ActivityCenter::shared().setRequestError(std::nullopt);
+  ActivityCenter::shared().setActivitiesEnabled(false);
+  EXPECT_FALSE(ActivityAuthorizationInfo().areActivitiesEnabled());
+  EXPECT_THROW(request("a"), ActivityKitError);
+  EXPECT_FALSE(ActivityCenter::shared().pushStart("TestAttributes", Json::object(), Json{{"text", "p"}}));
+  EXPECT_TRUE(TestActivity::activities().empty());
+}
+
+TEST_F(ActivityKitTest, tokensAndActionsWithoutIdUseTheLatestRunningActivity) {
+  auto first = request("a");
+  auto second = request("b");
+  EXPECT_EQ(first.pushToken()->size(), 16u);
+  auto tokens = second.pushTokenUpdates();
+  EXPECT_TRUE(ActivityCenter::shared().setPushToken(std::nullopt, {1, 2}));
+  EXPECT_EQ(*tokens.next(), (PushToken{1, 2}));
+  EXPECT_EQ(second.pushToken(), (PushToken{1, 2}));
+  EXPECT_TRUE(ActivityCenter::shared().pushUpdate(std::nullopt, Json{{"text", "c"}}));
+  EXPECT_EQ(second.contentState().text, "c");
+  EXPECT_TRUE(ActivityCenter::shared().snapshot(second.id())->updates.back().remote);
+
+  EXPECT_EQ(ActivityCenter::shared().endBySystem(), (std::vector{first.id(), second.id()}));
+  EXPECT_FALSE(ActivityCenter::shared().setPushToken(std::nullopt, {3}));
+  EXPECT_EQ(ActivityCenter::shared().dismiss(), (std::vector{first.id(), second.id()}));
+}
+
+TEST_F(ActivityKitTest, pushToStartNeedsSeventeenTwo) {
+  Device::current().setSystemVersion("17.1");
+  EXPECT_FALSE(ActivityCenter::shared().pushStart("TestAttributes", Json::object(), Json{{"text", "p"}}));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(TestActivity::pushToStartToken(), "not available on this system version");
+  Device::current().setSystemVersion("16.1");
+  EXPECT_DEATH(TestActivity::activities(), "not available on this system version");
+}
+
+}  // namespace
+}  // namespace platform
