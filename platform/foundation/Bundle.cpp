@@ -71,4 +71,23 @@ std::vector<URL> Bundle::urlsForResources(const std::string& extension, const st
   return urls;
 }
 
+std::optional<ColorRGBA> Bundle::color(const std::string& name) const {
+  auto text = FileManager::readFile(path_ / "Colors" / (name + ".json"));
+  if (!text) return std::nullopt;
+  auto value = parseJson(*text);
+  if (!value || !value->is_object()) return std::nullopt;
+  auto component = [&](const char* key, double fallback) -> std::optional<double> {
+    auto it = value->find(key);
+    if (it == value->end()) return fallback;
+    if (!it->is_number()) return std::nullopt;
+    return it->get<double>();
+  };
+  auto r = component("red", -1), g = component("green", -1), b = component("blue", -1), a = component("alpha", 1);
+  if (!r || !g || !b || !a) return std::nullopt;
+  for (double c : {*r, *g, *b, *a}) {
+    if (c < 0 || c > 1) return std::nullopt;
+  }
+  return ColorRGBA{*r, *g, *b, *a};
+}
+
 }  // namespace platform

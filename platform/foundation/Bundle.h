@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/ColorRGBA.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/URL.h"
 
@@ -33,6 +34,11 @@ public:
   // Every file with the extension at the root or in `subdirectory` (not
   // deeper), sorted by file name.
   std::vector<URL> urlsForResources(const std::string& extension, const std::string& subdirectory = "") const;
+
+  // The colour asset `name`: the file "Colors/<name>.json" holding
+  // {"red": r, "green": g, "blue": b, "alpha": a} (components 0...1, alpha
+  // 1 when left out). None when the file is missing or malformed.
+  std::optional<ColorRGBA> color(const std::string& name) const;
 
   explicit Bundle(std::filesystem::path path) : path_(std::move(path)) {}
 

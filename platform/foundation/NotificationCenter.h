@@ -1,0 +1,88 @@
+#pragma once
+// Named in-process notifications. An observer is a block (or a block bound
+// weakly to a target) for one name, or every name when the name is empty,
+// and one sender, or any sender when the sender is null. post() snapshots the
+// matching observers in registration order and delivers outside the center's
+// lock: a PostingThread observer runs inline on the posting thread; a
+// MainQueue observer ("the main operation queue") gets a task posted to the
+// main queue, never run inline. A delivery that is still queued when its
+// observer is removed is dropped, so once removeObserver returns on the main
+// thread the block does not run again. Tokens are owned by the caller; the
+// center forgets an observer only through removeObserver (a token that is
+// dropped leaves its observer registered, as on the phone). Safe from any
+// thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace platform {
+
+struct Notification {
+  std::string name;
+  const void* object = nullptr;  // the sender, by identity only
+  Json userInfo = Json::object();
+};
+
+enum class DeliveryQueue { PostingThread, MainQueue };
+
+class NotificationObserverToken;
+using NotificationObserver = std::shared_ptr<NotificationObserverToken>;
+using NotificationBlock = std::function<void(const Notification&)>;
+
+class NotificationCenter {
+public:
+  static NotificationCenter& defaultCenter();
+  NotificationCenter() = default;
+  NotificationCenter(const NotificationCenter&) = delete;
+  NotificationCenter& operator=(const NotificationCenter&) = delete;
+
+  NotificationObserver addObserver(const std::string& name, const void* object, DeliveryQueue queue,
+                                   NotificationBlock block);
+  // Target observer: delivered only while `target` lives; removeObserver
+  // with the target's identity removes all of its observers.
+  NotificationObserver addObserver(const std::shared_ptr<void>& target, const std::string& name, const void* object,
+                                   DeliveryQueue queue, NotificationBlock block);
+
+  void removeObserver(const NotificationObserver& token);
+  void removeObserver(const void* target);
+
+  void post(const std::string& name, const void* object = nullptr, Json userInfo = Json::object());
+  void post(const Notification& notification);
+
+  // Observers currently registered (for tests).
+  std::size_t observerCount() const;
+
+private:
+  struct Entry {
+    std::shared_ptr<NotificationObserverToken> token;
+    std::string name;
+    const void* object;
+    DeliveryQueue queue;
+    bool hasTarget;
+    std::weak_ptr<void> target;
+    const void* targetIdentity;
+    std::shared_ptr<NotificationBlock> block;
+  };
+  NotificationObserver add(Entry entry);
+
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+// Opaque registration handle.
+class NotificationObserverToken {
+public:
+  bool isRegistered() const;
+
+private:
+  friend class NotificationCenter;
+  mutable std::mutex mutex_;
+  bool registered_ = true;
+};
+
+}  // namespace platform
