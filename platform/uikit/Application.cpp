@@ -36,6 +36,30 @@ void Application::setDelegate(std::shared_ptr<RuntimeObject> delegate) {
   delegate_ = std::move(delegate);
 }
 
+std::shared_ptr<Window> Application::keyWindow() const {
+  std::lock_guard lock(mutex_);
+  return keyWindow_.lock();
+}
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+  std::lock_guard lock(mutex_);
+  keyWindow_ = window;
+  std::erase_if(windows_, [&](const std::weak_ptr<Window>& w) {
+    auto held = w.lock();
+    return !held || held == window;
+  });
+  if (window) windows_.push_back(window);
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<Window>> list;
+  for (const auto& w : windows_) {
+    if (auto held = w.lock()) list.push_back(std::move(held));
+  }
+  return list;
+}
+
 BackgroundTaskIdentifier Application::beginBackgroundTask(const std::string& name,
                                                           std::function<void()> expirationHandler) {
   std::lock_guard lock(mutex_);

@@ -27,6 +27,8 @@ struct BackgroundTaskInfo {
   std::string name;
 };
 
+class Window;
+
 class Application {
 public:
   static Application& shared();
@@ -38,6 +40,12 @@ public:
 
   std::shared_ptr<RuntimeObject> delegate() const;
   void setDelegate(std::shared_ptr<RuntimeObject> delegate);
+
+  // The key window and every window that was made key and visible (held
+  // weakly: a window lives as long as its owner keeps it). Main thread only.
+  std::shared_ptr<Window> keyWindow() const;
+  void setKeyWindow(const std::shared_ptr<Window>& window);
+  std::vector<std::shared_ptr<Window>> windows() const;
 
   BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler);
   void endBackgroundTask(BackgroundTaskIdentifier identifier);
@@ -57,6 +65,8 @@ private:
   ApplicationState state_ = ApplicationState::Inactive;
   bool protectedDataAvailable_ = true;
   std::shared_ptr<RuntimeObject> delegate_;
+  std::weak_ptr<Window> keyWindow_;
+  std::vector<std::weak_ptr<Window>> windows_;
   BackgroundTaskIdentifier nextTask_ = 1;
   std::map<BackgroundTaskIdentifier, RunningTask> tasks_;
 };

@@ -2,6 +2,7 @@
 // Value types that UIKit passes to application-delegate callbacks.
 // Application and Window are classes of their own (Application.h, Window.h).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ struct ShortcutItem {
 enum class BackgroundFetchResult { NewData, NoData, Failed };
 
 using RestorableObjects = std::vector<std::shared_ptr<RuntimeObject>>;
+// The restoration handler of continue-user-activity.
+using RestorationHandler = std::function<void(std::optional<RestorableObjects>)>;
 
 // Interface orientation masks, as bit sets.
 using InterfaceOrientationMask = std::uint32_t;

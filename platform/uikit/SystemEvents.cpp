@@ -1,0 +1,126 @@
+#include "platform/uikit/SystemEvents.h"
+
+#include "platform/dispatch/Fatal.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/runtime/ClassRegistry.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/UIKitNotifications.h"
+
+namespace platform {
+namespace {
+
+void post(const char* name, Json userInfo = Json::object()) {
+  NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
+}
+
+template <class F>
+void withDelegate(F&& call) {
+  if (auto d = SystemEvents::delegate()) call(*d);
+}
+
+}  // namespace
+
+std::shared_ptr<ApplicationDelegate> SystemEvents::installDelegate(const std::string& className) {
+  auto& app = Application::shared();
+  assertMainThread();
+  auto cls = ClassRegistry::lookup(className);
+  if (!cls) return nullptr;
+  auto delegate = std::dynamic_pointer_cast<ApplicationDelegate>(cls->makeInstance());
+  if (delegate) app.setDelegate(delegate);
+  return delegate;
+}
+
+std::shared_ptr<ApplicationDelegate> SystemEvents::delegate() {
+  return std::dynamic_pointer_cast<ApplicationDelegate>(Application::shared().delegate());
+}
+
+bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPlacement placement) {
+  auto& app = Application::shared();
+  assertMainThread();
+  app.setState(placement == LaunchPlacement::Background ? ApplicationState::Background : ApplicationState::Inactive);
+  bool result = true;
+  withDelegate([&](ApplicationDelegate& d) {
+    d.willFinishLaunching(app, options);
+    result = d.didFinishLaunching(app, options);
+  });
+  post(kApplicationDidFinishLaunchingNotification, options.value_or(Json::object()));
+  if (placement == LaunchPlacement::Foreground) becomeActive();
+  return result;
+}
+
+void SystemEvents::resignActive() {
+  auto& app = Application::shared();
+  assertMainThread();
+  withDelegate([&](ApplicationDelegate& d) { d.willResignActive(app); });
+  post(kSceneWillDeactivateNotification);
+  post(kApplicationWillResignActiveNotification);
+  app.setState(ApplicationState::Inactive);
+}
+
+void SystemEvents::enterBackground() {
+  auto& app = Application::shared();
+  assertMainThread();
+  app.setState(ApplicationState::Background);
+  withDelegate([&](ApplicationDelegate& d) { d.didEnterBackground(app); });
+  post(kSceneDidEnterBackgroundNotification);
+  post(kApplicationDidEnterBackgroundNotification);
+}
+
+void SystemEvents::enterForeground() {
+  auto& app = Application::shared();
+  assertMainThread();
+  withDelegate([&](ApplicationDelegate& d) { d.willEnterForeground(app); });
+  post(kSceneWillEnterForegroundNotification);
+  post(kApplicationWillEnterForegroundNotification);
+  app.setState(ApplicationState::Inactive);
+}
+
+void SystemEvents::becomeActive() {
+  auto& app = Application::shared();
+  assertMainThread();
+  app.setState(ApplicationState::Active);
+  withDelegate([&](ApplicationDelegate& d) { d.didBecomeActive(app); });
+  post(kSceneDidActivateNotification);
+  post(kApplicationDidBecomeActiveNotification);
+}
+
+void SystemEvents::terminate() {
+  auto& app = Application::shared();
+  assertMainThread();
+  withDelegate([&](ApplicationDelegate& d) { d.willTerminate(app); });
+  post(kApplicationWillTerminateNotification);
+}
+
+void SystemEvents::memoryWarning() {
+  auto& app = Application::shared();
+  assertMainThread();
+  withDelegate([&](ApplicationDelegate& d) { d.didReceiveMemoryWarning(app); });
+  post(kApplicationDidReceiveMemoryWarningNotification);
+}
+
+bool SystemEvents::openURL(const URL& url, const OpenURLOptions& options) {
+  auto& app = Application::shared();
+  assertMainThread();
+  bool handled = false;
+  withDelegate([&](ApplicationDelegate& d) { handled = d.openURL(app, url, options); });
+  return handled;
+}
+
+bool SystemEvents::continueUserActivity(const UserActivity& activity, RestorationHandler handler) {
+  auto& app = Application::shared();
+  assertMainThread();
+  bool handled = false;
+  withDelegate([&](ApplicationDelegate& d) { handled = d.continueUserActivity(app, activity, std::move(handler)); });
+  return handled;
+}
+
+std::optional<SceneConfiguration> SystemEvents::configurationForConnecting(const SceneSession& session,
+                                                                           const SceneConnectionOptions& options) {
+  auto& app = Application::shared();
+  assertMainThread();
+  std::optional<SceneConfiguration> configuration;
+  withDelegate([&](ApplicationDelegate& d) { configuration = d.configurationForConnecting(app, session, options); });
+  return configuration;
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+// The simulated system's side of UIKit: what the phone does to an app, for
+// tests and the scenario runner. Main thread only (asserted).
+//
+// Each transition first sets the application's state where the phone does,
+// then calls the matching callback of the application's delegate (when the
+// delegate is an ApplicationDelegate), then posts the scene notification and
+// the application notification, in that order, on the default notification
+// center (object: null; there are no scene objects yet). Observers on the
+// main operation queue therefore run when the caller next pumps the main
+// queue (settle()), after the delegate callback.
+//
+//   launch(options, Foreground): state Inactive; willFinishLaunching,
+//       didFinishLaunching (options passed as given: none stays none);
+//       UIApplicationDidFinishLaunchingNotification; then becomeActive().
+//   launch(options, Background): state Background; the same callbacks and
+//       notification; the app stays in the background.
+//   resignActive():    willResignActive while still Active, then Inactive.
+//   enterBackground(): Background, didEnterBackground.
+//   enterForeground(): willEnterForeground while still Background, then
+//                      Inactive.
+//   becomeActive():    Active, didBecomeActive.
+//   terminate():       willTerminate (no scene notification).
+//   openURL(), continueUserActivity(), configurationForConnecting(): the
+//       delegate's answer, or false / none without an ApplicationDelegate.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/uikit/ApplicationDelegate.h"
+
+namespace platform {
+
+enum class LaunchPlacement { Foreground, Background };
+
+class SystemEvents {
+public:
+  // Makes an instance of the runtime class `className` and makes it the
+  // application's delegate (the application object is created on first
+  // use, which binds the main thread). None, and no delegate change, when
+  // the class is missing or its instances are not application delegates.
+  static std::shared_ptr<ApplicationDelegate> installDelegate(const std::string& className);
+  static std::shared_ptr<ApplicationDelegate> delegate();
+
+  // Returns didFinishLaunching's answer (true without a delegate).
+  static bool launch(const std::optional<LaunchOptions>& options, LaunchPlacement placement);
+  static void resignActive();
+  static void enterBackground();
+  static void enterForeground();
+  static void becomeActive();
+  static void terminate();
+  static void memoryWarning();
+
+  static bool openURL(const URL& url, const OpenURLOptions& options = Json::object());
+  static bool continueUserActivity(const UserActivity& activity, RestorationHandler handler = nullptr);
+  static std::optional<SceneConfiguration> configurationForConnecting(const SceneSession& session,
+                                                                      const SceneConnectionOptions& options = {});
+};
+
+}  // namespace platform

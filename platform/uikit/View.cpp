@@ -1,0 +1,22 @@
+#include "platform/uikit/View.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void View::addSubview(const std::shared_ptr<View>& view) {
+  if (!view || view.get() == this) return;
+  auto keep = view;  // removeFromSuperview may drop the last owner
+  keep->removeFromSuperview();
+  keep->superview_ = weak_from_this();
+  subviews_.push_back(std::move(keep));
+}
+
+void View::removeFromSuperview() {
+  auto parent = superview_.lock();
+  superview_.reset();
+  if (!parent) return;
+  std::erase_if(parent->subviews_, [this](const std::shared_ptr<View>& v) { return v.get() == this; });
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// A UIKit view: frame in its superview's coordinates, bounds (origin zero,
+// the frame's size), hidden flag, optional background colour (none is
+// UIKit's default, clear) and ordered subviews. Views are shared-owned; a
+// superview owns its subviews and each subview holds its superview weakly.
+// Main thread only, like UIKit; no locks.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/ColorRGBA.h"
+#include "platform/runtime/RuntimeObject.h"
+#include "platform/uikit/Screen.h"
+
+namespace platform {
+
+class View : public RuntimeObject, public std::enable_shared_from_this<View> {
+public:
+  explicit View(Rect frame = {}) : frame_(frame) {}
+  static std::shared_ptr<View> make(Rect frame = {}) { return std::make_shared<View>(frame); }
+
+  Rect frame() const { return frame_; }
+  void setFrame(Rect frame) { frame_ = frame; }
+  Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+
+  const std::optional<ColorRGBA>& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<ColorRGBA> color) { backgroundColor_ = color; }
+
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  // Moves `view` from its old superview (if any) to the end of this one's.
+  void addSubview(const std::shared_ptr<View>& view);
+  void removeFromSuperview();
+
+private:
+  Rect frame_;
+  bool hidden_ = false;
+  std::optional<ColorRGBA> backgroundColor_;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::weak_ptr<View> superview_;
+};
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#include "platform/uikit/Window.h"
+
+#include "platform/uikit/Application.h"
+
+namespace platform {
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (rootViewController_ && rootViewController_->isViewLoaded()) rootViewController_->view()->removeFromSuperview();
+  rootViewController_ = std::move(controller);
+  if (!rootViewController_) return;
+  const auto& content = rootViewController_->view();
+  content->setFrame(bounds());
+  addSubview(content);
+}
+
+void Window::makeKeyAndVisible() {
+  setHidden(false);
+  Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// A UIKit window: a view that starts hidden, shows its root view
+// controller's view (filling its bounds), and becomes the application's key
+// window through makeKeyAndVisible(). The application lists the windows that
+// were made visible, weakly. Main thread only.
+#include <memory>
+
+#include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
+
+namespace platform {
+
+class Window : public View {
+public:
+  explicit Window(Rect frame = {}) : View(frame) { setHidden(true); }
+  static std::shared_ptr<Window> make(Rect frame = {}) { return std::make_shared<Window>(frame); }
+
+  const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+  // Replaces the root view controller; its view becomes the window's only
+  // content view.
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+
+private:
+  std::shared_ptr<ViewController> rootViewController_;
+};
+
+}  // namespace platform
