@@ -1,0 +1,37 @@
+#pragma once
+// React Native's factory delegate: the hooks React Native asks while it
+// starts (the bundle URL, the bundle URL for a bridge) and the root-view
+// customisation it calls once for every root view it makes, plus the app
+// dependency provider it reads. Subclasses override the hooks; the defaults
+// give no bundle URL, take the bridge's URL before asking bundleURL(), and
+// leave a root view as it is. Main thread only.
+#include <memory>
+#include <optional>
+
+#include "platform/foundation/URL.h"
+#include "platform/reactnative/AppDependencyProvider.h"
+#include "platform/reactnative/Bridge.h"
+#include "platform/runtime/RuntimeObject.h"
+
+namespace platform {
+
+class RootView;
+
+class ReactNativeFactoryDelegate : public RuntimeObject {
+public:
+  virtual std::optional<URL> bundleURL() { return std::nullopt; }
+  virtual std::optional<URL> sourceURLForBridge(const Bridge& bridge) {
+    return bridge.bundleURL ? bridge.bundleURL : bundleURL();
+  }
+  virtual void customizeRootView(const std::shared_ptr<RootView>& rootView) {}
+
+  const std::shared_ptr<AppDependencyProvider>& dependencyProvider() const { return dependencyProvider_; }
+  void setDependencyProvider(std::shared_ptr<AppDependencyProvider> provider) {
+    dependencyProvider_ = std::move(provider);
+  }
+
+private:
+  std::shared_ptr<AppDependencyProvider> dependencyProvider_;
+};
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#include "platform/reactnative/RootViewFactory.h"
+
+#include "platform/uikit/Screen.h"
+
+namespace platform {
+
+constexpr const char* kReactHostKey = "_reactHost";
+
+CallRecorder<RootViewRequest>& RootViewFactory::requests() {
+  static auto* recorder = new CallRecorder<RootViewRequest>;
+  return *recorder;
+}
+
+void RootViewFactory::setValueForKey(const std::string& key, std::any value) {
+  if (key != kReactHostKey) return;
+  std::shared_ptr<ReactHost> next;
+  if (auto* host = std::any_cast<std::shared_ptr<ReactHost>>(&value)) next = *host;
+  // Swap first so that invalidation handlers see the factory without a host.
+  auto previous = std::exchange(host_, std::move(next));
+  previous.reset();
+}
+
+std::any RootViewFactory::valueForKey(const std::string& key) const {
+  if (key == kReactHostKey && host_) return host_;
+  return {};
+}
+
+std::shared_ptr<ReactHost> RootViewFactory::ensureHost() {
+  if (!host_ && makeHost_) host_ = makeHost_();
+  return host_;
+}
+
+std::shared_ptr<RootView> RootViewFactory::viewWithModuleName(const std::string& moduleName,
+                                                              const std::optional<Json>& initialProperties,
+                                                              const std::optional<Json>& launchOptions) {
+  auto host = ensureHost();
+  auto view = std::make_shared<RootView>(moduleName, initialProperties, launchOptions, host);
+  view->setFrame(Screen::main().bounds());
+  requests().record(RootViewRequest{moduleName, initialProperties, launchOptions});
+  if (auto delegate = delegate_.lock()) delegate->customizeRootView(view);
+  return view;
+}
+
+}  // namespace platform
