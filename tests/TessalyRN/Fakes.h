@@ -1,0 +1,99 @@
+#pragma once
+// Recording fakes for the framework's tests: host and vendor classes by
+// runtime name, a subscriber with settable answers, bundle files, and one
+// trace into which every fake, the logs and the platform recorders write, so
+// one assertion checks a whole sequence.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/coretext/FontManager.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Subscription.h"
+#include "platform/log/LogSink.h"
+#include "platform/modulehost/AppDelegateSubscriber.h"
+#include "platform/reactnative/ReactNativeFactory.h"
+#include "platform/reactnative/RootViewFactory.h"
+#include "platform/runtime/ClassRegistry.h"
+
+namespace tessaly::testing {
+
+inline void writeFile(const std::filesystem::path& path, const std::string& content = "x") {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << content;
+}
+
+inline std::string describe(const std::optional<platform::Json>& value) {
+  return value ? platform::writeJson(*value) : "none";
+}
+
+struct Trace {
+  std::vector<std::string> lines;
+  void add(std::string line) { lines.push_back(std::move(line)); }
+};
+
+// Listens to the system log and the font, React Native start and root-view
+// recorders for as long as it lives.
+class PlatformTrace {
+public:
+  explicit PlatformTrace(Trace& trace) {
+    subscriptions_.push_back(platform::LogSink::system().addListener(
+        [&trace](platform::LogSinkKind, const std::string& line) { trace.add("log " + line); }));
+    subscriptions_.push_back(platform::FontManager::registrations().addListener(
+        [&trace](const platform::FontRegistration& r) { trace.add("fonts " + std::to_string(r.urls.size())); }));
+    subscriptions_.push_back(platform::ReactNativeFactory::starts().addListener([&trace](const auto& s) {
+      trace.add("start " + s.moduleName + (s.hadWindow ? " window" : " no-window") + " " + describe(s.launchOptions));
+    }));
+    subscriptions_.push_back(platform::RootViewFactory::requests().addListener(
+        [&trace](const platform::RootViewRequest& r) { trace.add("rootView " + r.moduleName); }));
+  }
+
+private:
+  std::vector<platform::Subscription> subscriptions_;
+};
+
+// Registers `className` with class methods that record "Class.selector".
+inline std::shared_ptr<platform::RuntimeClass> registerRecordingClass(const std::string& className,
+                                                                      const std::vector<std::string>& selectors,
+                                                                      Trace& trace) {
+  auto cls = platform::ClassRegistry::registerClass(className);
+  for (const auto& selector : selectors) {
+    cls->addClassMethod(selector, [&trace, className](const auto&, const std::string& sel, const auto&) -> std::any {
+      trace.add(className + "." + sel);
+      return {};
+    });
+  }
+  return cls;
+}
+
+class RecordingSubscriber : public platform::AppDelegateSubscriber {
+public:
+  RecordingSubscriber(std::string name, Trace& trace) : name_(std::move(name)), trace_(trace) {}
+
+  bool didFinishLaunchingAnswer = true;
+  bool openURLAnswer = false;
+  bool continueAnswer = false;
+
+  void appDelegateWillBeginInitialization() override { trace_.add(name_ + ".willBeginInitialization"); }
+  bool didFinishLaunching(platform::Application&, const std::optional<platform::LaunchOptions>& options) override {
+    trace_.add(name_ + ".didFinishLaunching " + describe(options));
+    return didFinishLaunchingAnswer;
+  }
+  bool openURL(platform::Application&, const platform::URL& url, const platform::OpenURLOptions& options) override {
+    trace_.add(name_ + ".openURL " + url.absoluteString() + " " + platform::writeJson(options));
+    return openURLAnswer;
+  }
+  bool continueUserActivity(platform::Application&, const platform::UserActivity& activity,
+                            platform::RestorationHandler handler) override {
+    trace_.add(name_ + ".continueUserActivity " + activity.activityType + (handler ? " handler" : " no-handler"));
+    return continueAnswer;
+  }
+
+private:
+  const std::string name_;
+  Trace& trace_;
+};
+
+}  // namespace tessaly::testing
