@@ -1,0 +1,64 @@
+#include "TessalyRN/LaunchHealth.h"
+
+#include <optional>
+#include <vector>
+
+#include "TessalyRN/Log.h"
+#include "TessalyRN/RuntimeLookup.h"
+#include "TessalyRN/VendorClasses.h"
+#include "platform/dispatch/Fatal.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/reactnative/ReactNotifications.h"
+#include "platform/uikit/UIKitNotifications.h"
+
+namespace tessaly::LaunchHealth {
+namespace {
+
+using platform::NotificationCenter;
+using platform::NotificationObserver;
+
+// Touched on the main thread only.
+std::vector<NotificationObserver> healthObservers;
+NotificationObserver foregroundObserver;
+
+NotificationObserver observeOnMain(const char* name, void (*work)()) {
+  return NotificationCenter::defaultCenter().addObserver(name, nullptr, platform::DeliveryQueue::MainQueue,
+                                                         [work](const platform::Notification&) {
+                                                           platform::assertMainThread();
+                                                           work();
+                                                         });
+}
+
+}  // namespace
+
+void startLaunchHealth(LaunchedIn launchedIn) {
+  if (launchedIn == LaunchedIn::Background) {
+    RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchedInBackground);
+    foregroundObserver = observeOnMain(platform::kSceneWillEnterForegroundNotification, foregroundReached);
+  }
+  healthObservers = {
+      observeOnMain(platform::kReactContentDidAppearNotification, markHealthy),
+      observeOnMain(platform::kApplicationDidBecomeActiveNotification, markHealthy),
+      observeOnMain(platform::kApplicationDidEnterBackgroundNotification, markHealthy),
+      observeOnMain(platform::kApplicationWillTerminateNotification, markHealthy),
+  };
+}
+
+void foregroundReached() {
+  if (!foregroundObserver) return;
+  NotificationCenter::defaultCenter().removeObserver(foregroundObserver);
+  foregroundObserver = nullptr;
+  log("launch in the foreground");
+  RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchedInForeground);
+}
+
+void markHealthy() {
+  auto tokens = healthObservers;
+  if (foregroundObserver) tokens.push_back(foregroundObserver);
+  for (const auto& token : tokens) NotificationCenter::defaultCenter().removeObserver(token);
+  healthObservers.clear();
+  foregroundObserver = nullptr;
+  RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kBecameHealthy);
+}
+
+}  // namespace tessaly::LaunchHealth

@@ -1,0 +1,115 @@
+#include "TessalyRN/TessalyRNAppDelegate.h"
+
+#include <string>
+#include <vector>
+
+#include "TessalyRN/LaunchHealth.h"
+#include "TessalyRN/Log.h"
+#include "TessalyRN/RuntimeLookup.h"
+#include "TessalyRN/TessalyRNReactNativeDelegate.h"
+#include "TessalyRN/VendorClasses.h"
+#include "platform/coretext/FontManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/modulehost/ExpoReactNativeFactory.h"
+#include "platform/reactnative/AppDependencyProvider.h"
+#include "platform/reactnative/Linking.h"
+#include "platform/runtime/ClassRegistry.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Screen.h"
+
+namespace tessaly {
+namespace {
+
+const platform::ClassRegistration registration(kAppDelegateClassName,
+                                               [] { return std::make_shared<TessalyRNAppDelegate>(); });
+
+}  // namespace
+
+bool TessalyRNAppDelegate::didFinishLaunching(platform::Application& app,
+                                              const std::optional<platform::LaunchOptions>& options) {
+  log("launch");
+  RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchStarted);
+  registerFonts();
+
+  auto delegate = std::make_shared<TessalyRNReactNativeDelegate>();
+  auto factory = std::make_shared<platform::ExpoReactNativeFactory>(delegate);
+  delegate->setDependencyProvider(std::make_shared<platform::AppDependencyProvider>());
+  reactNativeDelegate_ = delegate;
+  reactNativeFactory_ = factory;
+
+  window_ = platform::Window::make(platform::Screen::main().bounds());
+  if (window_) window_->setBackgroundColor(platform::Bundle::main().color("BootSplashBackground"));
+
+  // Firebase must be configured before JavaScript runs.
+  RuntimeLookup::callClassMethod(vendor::kFirebaseAppCheckClass, vendor::kFirebaseAppCheckSharedInstance);
+  RuntimeLookup::callClassMethod(vendor::kFirebaseAppClass, vendor::kFirebaseConfigure);
+
+  reactNativeFactory_->startReactNative("main", window_, options);
+
+  if (auto initSession = RuntimeLookup::classMethod(vendor::kBranchClass, vendor::kBranchInitSession)) {
+    (*initSession)({options, true});
+  }
+
+  LaunchHealth::startLaunchHealth(app.state() == platform::ApplicationState::Background
+                                      ? LaunchHealth::LaunchedIn::Background
+                                      : LaunchHealth::LaunchedIn::Foreground);
+
+  // The chain sees the launch last, once React Native runs.
+  return ExpoBrownfieldAppDelegate::didFinishLaunching(app, options);
+}
+
+void TessalyRNAppDelegate::registerFonts() {
+  // Fonts ship in the framework's bundle, never the app's.
+  auto& bundle = platform::Bundle::framework();
+  const char* const extensions[] = {"ttf", "otf"};
+  std::vector<platform::URL> urls;
+  for (const char* subdirectory : {"", "Fonts"}) {
+    for (const char* extension : extensions) {
+      for (auto& url : bundle.urlsForResources(extension, subdirectory)) urls.push_back(std::move(url));
+    }
+  }
+  platform::FontManager::registerFonts(urls, platform::FontScope::Process, platform::FontActivation::Enabled);
+  log("registered " + std::to_string(urls.size()) + " fonts");
+}
+
+bool TessalyRNAppDelegate::openURL(platform::Application& app, const platform::URL& url,
+                                   const platform::OpenURLOptions& options) {
+  if (auto branchOpen = RuntimeLookup::classMethod(vendor::kBranchClass, vendor::kBranchOpenURL)) {
+    (*branchOpen)({&app, url, options});
+  }
+  // A subscriber that claims the URL keeps it from React Native.
+  if (ExpoBrownfieldAppDelegate::openURL(app, url, options)) return true;
+  return platform::Linking::openURL(app, url, options);
+}
+
+bool TessalyRNAppDelegate::continueUserActivity(platform::Application& app, const platform::UserActivity& activity,
+                                                platform::RestorationHandler handler) {
+  if (auto branchContinue = RuntimeLookup::classMethod(vendor::kBranchClass, vendor::kBranchContinueUserActivity)) {
+    (*branchContinue)({activity});
+  }
+  // Both always see the activity, linking first, whatever either answers.
+  const bool linked = platform::Linking::continueUserActivity(app, activity, handler);
+  const bool chained = ExpoBrownfieldAppDelegate::continueUserActivity(app, activity, handler);
+  return chained || linked;
+}
+
+std::optional<platform::SceneConfiguration> TessalyRNAppDelegate::configurationForConnecting(
+    platform::Application&, const platform::SceneSession& session, const platform::SceneConnectionOptions&) {
+  return platform::SceneConfiguration{std::nullopt, session.role, kSceneDelegateClassName};
+}
+
+void TessalyRNAppDelegate::setValueForKey(const std::string& key, std::any value) {
+  if (key != "window") return;
+  if (auto* window = std::any_cast<std::shared_ptr<platform::Window>>(&value)) {
+    window_ = *window;
+  } else if (!value.has_value()) {
+    window_ = nullptr;
+  }
+}
+
+std::any TessalyRNAppDelegate::valueForKey(const std::string& key) const {
+  if (key == "window") return window_;
+  return {};
+}
+
+}  // namespace tessaly

@@ -1,0 +1,54 @@
+#pragma once
+// The whole-app application delegate, registered in the runtime under
+// exactly "TessalyRNAppDelegate" so that a host can name it. At launch it
+// starts the whole app (fonts, React Native factory, the full-screen window,
+// the vendors' start-up hooks, React Native with "main", the deep-link
+// session, launch health) and lets the subscriber chain see the launch last;
+// afterwards it routes URLs and user activities to the deep-link module, the
+// chain and React Native's linking, and names the framework's scene delegate
+// for every connecting scene. The window is also the runtime property
+// "window" (a std::shared_ptr<platform::Window>). Main thread only.
+#include <memory>
+
+#include "TessalyRN/ExpoBrownfieldAppDelegate.h"
+#include "platform/modulehost/ExpoReactNativeFactoryDelegate.h"
+#include "platform/reactnative/ReactNativeFactory.h"
+#include "platform/uikit/Window.h"
+
+namespace tessaly {
+
+inline constexpr const char* kAppDelegateClassName = "TessalyRNAppDelegate";
+inline constexpr const char* kSceneDelegateClassName = "TessalyRNSceneDelegate";
+
+class TessalyRNAppDelegate final : public ExpoBrownfieldAppDelegate {
+public:
+  TessalyRNAppDelegate() = default;
+
+  bool didFinishLaunching(platform::Application& app, const std::optional<platform::LaunchOptions>& options) override;
+  bool openURL(platform::Application& app, const platform::URL& url,
+               const platform::OpenURLOptions& options) override;
+  bool continueUserActivity(platform::Application& app, const platform::UserActivity& activity,
+                            platform::RestorationHandler handler) override;
+  std::optional<platform::SceneConfiguration> configurationForConnecting(
+      platform::Application& app, const platform::SceneSession& session,
+      const platform::SceneConnectionOptions& options) override;
+
+  const std::shared_ptr<platform::Window>& window() const { return window_; }
+  void setWindow(std::shared_ptr<platform::Window> window) { window_ = std::move(window); }
+  const std::shared_ptr<platform::ExpoReactNativeFactoryDelegate>& reactNativeDelegate() const {
+    return reactNativeDelegate_;
+  }
+  const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const { return reactNativeFactory_; }
+
+  void setValueForKey(const std::string& key, std::any value) override;
+  std::any valueForKey(const std::string& key) const override;
+
+private:
+  void registerFonts();
+
+  std::shared_ptr<platform::Window> window_;
+  std::shared_ptr<platform::ExpoReactNativeFactoryDelegate> reactNativeDelegate_;
+  std::shared_ptr<platform::ReactNativeFactory> reactNativeFactory_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,16 @@
+#pragma once
+// The whole-app React Native factory delegate: the framework's bundle
+// location, plus its own root-view customisation (which runs the base's
+// first). Private to the framework. Main thread only.
+#include <memory>
+
+#include "TessalyRN/ReactNativeDelegate.h"
+
+namespace tessaly {
+
+class TessalyRNReactNativeDelegate final : public ReactNativeDelegate {
+public:
+  void customizeRootView(const std::shared_ptr<platform::RootView>& rootView) override;
+};
+
+}  // namespace tessaly
