@@ -321,6 +321,11 @@ std::optional<std::string> ActivityCenter::latestRunningActivityId() {
   return record == nullptr ? std::nullopt : std::optional<std::string>(record->data.id);
 }
 
+std::size_t ActivityCenter::purgeDismissed() {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(records_, [](const Record& record) { return record.data.state == ActivityState::Dismissed; });
+}
+
 void ActivityCenter::setStateLocked(Record& record, ActivityState state) {
   if (record.data.state == state) return;
   record.data.state = state;

@@ -3,7 +3,7 @@
 // requested or started by a remote push, in the system's order (the order of
 // their start), with its id, state, content (the encoded content state, stale
 // date and relevance score), push token and the log of what was done to it.
-// Ended and dismissed activities stay listed for the life of the process.
+// Ended and dismissed activities stay listed until purgeDismissed().
 //
 // The app reaches it through the typed view in Activity.h; this class is the
 // type-erased service behind that view plus the actions of the system and
@@ -47,6 +47,8 @@
 //                                        id: the latest running activity. False when there is none or it has ended.
 //   setPushToStartToken(type, bytes)     a new push-to-start token for the type ("pushToStartToken", field "hex").
 //   latestRunningActivityId()            the id that the actions above use when none is given.
+//   purgeDismissed()                     the system forgets dismissed activities (they leave the list); gives how
+//                                        many. Nothing else removes an activity from the list.
 //
 // Push tokens: a request or remote start with PushType::Token gets a first
 // token at once, without a stream value: the 16 bytes of its id (a UUID), so
@@ -131,6 +133,7 @@ public:
   bool setPushToken(const std::optional<std::string>& id, PushToken token);
   void setPushToStartToken(const std::string& attributesType, PushToken token);
   std::optional<std::string> latestRunningActivityId();
+  std::size_t purgeDismissed();
 
 private:
   ActivityCenter() = default;

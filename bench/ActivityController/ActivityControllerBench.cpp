@@ -1,0 +1,112 @@
+// Reading and checking an activity state against bare JSON parses of the
+// same text, and the duplicate check over many running activities.
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <string>
+
+#include "ActivityController/ActivityControllerModule.h"
+#include "ActivityController/ActivityState.h"
+#include "ActivityController/ContentValidation.h"
+#include "platform/activitykit/ActivityCenter.h"
+#include "platform/foundation/Json.h"
+#include "platform/log/LogSink.h"
+
+namespace {
+
+using platform::Json;
+
+// A countdown as the JavaScript layer writes it, about 1 KB.
+std::string typicalState(std::int64_t nextReleaseTs, std::int64_t createdAt) {
+  Json state{
+      {"type", "countdown"},
+      {"createdAt", createdAt},
+      {"initiatedBy", "js"},
+      {"series",
+       {{"seriesId", "series-8f41c2"},
+        {"title", "The Lighthouse Keeper's Daughter"},
+        {"nextReleaseTs", nextReleaseTs},
+        {"chapterNumber", 42},
+        {"cover", "https://cdn.example.com/covers/series-8f41c2/cover-large-v3.webp"},
+        {"description", "A storm-bound coast, a missing ship and a keeper who will not say what she saw that night."}}},
+      {"texts",
+       {{"next_chapter_in", "Next chapter in"},
+        {"unlocked", "Chapter 42 is unlocked"},
+        {"read_now", "Read now"},
+        {"time_over", "Time is over"},
+        {"finish_label", "Finish reading"}}},
+      {"buttons",
+       Json::array({{{"label", "Read"}, {"link", "tessaly://series/series-8f41c2/chapter/42"}},
+                    {{"label", "Later"}, {"link", "tessaly://library"}},
+                    {{"label", "Share"}, {"link", "https://tessaly.example.com/s/series-8f41c2?ref=live-activity"}}})},
+      {"colors", {{"background", "#101820"}, {"accent", "#F2AA4C"}, {"text", "#FFFFFF"}, {"muted", "#8A8D91"}}},
+      {"reward", {{"timerDurationMs", 900000}, {"amount", 25}, {"currency", "coins"}}},
+      {"analytics", {{"campaign", "spring-binge"}, {"variant", "B"}, {"source", "home-carousel"}}},
+      {"forceUnlocked", false},
+  };
+  return state.dump();
+}
+
+constexpr std::int64_t kNowMs = 1'767'225'600'000;
+
+void decodeAndValidate(benchmark::State& state) {
+  const std::string text = typicalState(kNowMs + 3'600'000, kNowMs);
+  const platform::Date now = platform::Date::fromMilliseconds(kNowMs);
+  state.SetLabel(std::to_string(text.size()) + " bytes");
+  for (auto _ : state) {
+    auto decoded = tessaly::decodeActivityState(text);
+    auto result = tessaly::validateState(*decoded, now, tessaly::RequireSeries::yes);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(decodeAndValidate);
+
+void parseWithNlohmann(benchmark::State& state) {
+  const std::string text = typicalState(kNowMs + 3'600'000, kNowMs);
+  for (auto _ : state) {
+    auto parsed = platform::parseJson(text);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(parseWithNlohmann);
+
+void parseWithSimdjson(benchmark::State& state) {
+  const simdjson::padded_string text(typicalState(kNowMs + 3'600'000, kNowMs));
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    auto parsed = parser.parse(text);
+    benchmark::DoNotOptimize(parsed.error());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(parseWithSimdjson);
+
+// Half rewards, half countdowns, distinct creation times: every check ends all
+// but two.
+void endDuplicateActivities(benchmark::State& state) {
+  auto& center = platform::ActivityCenter::shared();
+  auto module = std::make_shared<tessaly::ActivityControllerModule>();
+  const auto count = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    center.dismiss();
+    center.purgeDismissed();
+    platform::LogSink::debug().clear();
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::string text = i % 2 == 0 ? typicalState(kNowMs + 3'600'000 + i, kNowMs + i)
+                                          : Json{{"type", "reward"}, {"createdAt", kNowMs + i}}.dump();
+      center.request(std::string(tessaly::WidgetAttributes::kActivityTypeName), Json::object(),
+                     {tessaly::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, platform::PushType::Token);
+    }
+    state.ResumeTiming();
+    auto kept = module->endDuplicateActivities();
+    benchmark::DoNotOptimize(kept);
+  }
+}
+BENCHMARK(endDuplicateActivities)->Arg(1)->Arg(10)->Arg(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
