@@ -1,12 +1,11 @@
 #include "ActivityController/CoverDownloadOutcome.h"
 
-#include <array>
-#include <utility>
+#include "ActivityController/RawValueTable.h"
 
 namespace tessaly {
 namespace {
 
-constexpr std::array<std::pair<CoverDownloadOutcome, std::string_view>, 4> kOutcomes{{
+constexpr RawValueTable<CoverDownloadOutcome, 4> kOutcomes{{
     {CoverDownloadOutcome::downloaded, "downloaded"},
     {CoverDownloadOutcome::cached, "cached"},
     {CoverDownloadOutcome::deferred, "deferred"},
@@ -15,18 +14,10 @@ constexpr std::array<std::pair<CoverDownloadOutcome, std::string_view>, 4> kOutc
 
 }  // namespace
 
-std::string_view rawValue(CoverDownloadOutcome outcome) {
-  for (const auto& [candidate, raw] : kOutcomes) {
-    if (candidate == outcome) return raw;
-  }
-  return {};
-}
+std::string_view rawValue(CoverDownloadOutcome outcome) { return rawValueIn(kOutcomes, outcome); }
 
 std::optional<CoverDownloadOutcome> coverDownloadOutcome(std::string_view raw) {
-  for (const auto& [candidate, text] : kOutcomes) {
-    if (text == raw) return candidate;
-  }
-  return std::nullopt;
+  return caseForRawValue(kOutcomes, raw);
 }
 
 bool countsAsSuccess(CoverDownloadOutcome outcome) {

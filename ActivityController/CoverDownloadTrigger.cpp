@@ -1,12 +1,11 @@
 #include "ActivityController/CoverDownloadTrigger.h"
 
-#include <array>
-#include <utility>
+#include "ActivityController/RawValueTable.h"
 
 namespace tessaly {
 namespace {
 
-constexpr std::array<std::pair<CoverDownloadTrigger, std::string_view>, 5> kTriggers{{
+constexpr RawValueTable<CoverDownloadTrigger, 5> kTriggers{{
     {CoverDownloadTrigger::activityStarted, "activity_started"},
     {CoverDownloadTrigger::launch, "launch"},
     {CoverDownloadTrigger::foreground, "foreground"},
@@ -16,18 +15,10 @@ constexpr std::array<std::pair<CoverDownloadTrigger, std::string_view>, 5> kTrig
 
 }  // namespace
 
-std::string_view rawValue(CoverDownloadTrigger trigger) {
-  for (const auto& [candidate, raw] : kTriggers) {
-    if (candidate == trigger) return raw;
-  }
-  return {};
-}
+std::string_view rawValue(CoverDownloadTrigger trigger) { return rawValueIn(kTriggers, trigger); }
 
 std::optional<CoverDownloadTrigger> coverDownloadTrigger(std::string_view raw) {
-  for (const auto& [candidate, text] : kTriggers) {
-    if (text == raw) return candidate;
-  }
-  return std::nullopt;
+  return caseForRawValue(kTriggers, raw);
 }
 
 }  // namespace tessaly

@@ -132,10 +132,7 @@ std::optional<ActivitySnapshot> ActivityCenter::snapshot(const std::string& id) 
   std::lock_guard lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
-  refreshLocked(*record);
-  record->data.pushTokenSubscriptions = liveCount<PushToken>(record->tokenStreams);
-  record->data.stateSubscriptions = liveCount<ActivityState>(record->stateStreams);
-  return record->data;
+  return snapshotLocked(*record);
 }
 
 std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attributesType) {
@@ -143,12 +140,16 @@ std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attri
   std::lock_guard lock(mutex_);
   for (auto& record : records_) {
     if (!attributesType.empty() && record.data.attributesType != attributesType) continue;
-    refreshLocked(record);
-    record.data.pushTokenSubscriptions = liveCount<PushToken>(record.tokenStreams);
-    record.data.stateSubscriptions = liveCount<ActivityState>(record.stateStreams);
-    result.push_back(record.data);
+    result.push_back(snapshotLocked(record));
   }
   return result;
+}
+
+ActivitySnapshot ActivityCenter::snapshotLocked(Record& record) {
+  refreshLocked(record);
+  record.data.pushTokenSubscriptions = liveCount<PushToken>(record.tokenStreams);
+  record.data.stateSubscriptions = liveCount<ActivityState>(record.stateStreams);
+  return record.data;
 }
 
 std::optional<ActivityState> ActivityCenter::state(const std::string& id) {

@@ -154,6 +154,7 @@ private:
   void setContentLocked(Record& record, EncodedActivityContent content);
   // Turns an active record stale when its stale date has come.
   void refreshLocked(Record& record);
+  ActivitySnapshot snapshotLocked(Record& record);
   void refreshAllLocked();
   void scheduleStaleTimerLocked(Record& record);
   void cancelStaleTimerLocked(Record& record);
