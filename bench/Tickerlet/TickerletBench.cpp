@@ -48,10 +48,14 @@ std::string coverPng() {
   return out;
 }
 
+enum class Cover { InContainer, Missing };
+
+// A fresh sandbox; with Cover::InContainer the app-group container holds the cover.
 struct Sandbox {
-  Sandbox() {
+  explicit Sandbox(Cover cover) {
     root = platform::Sandbox::makeTemporaryRoot();
     platform::Sandbox::setRoot(root);
+    if (cover == Cover::Missing) return;
     const auto container = platform::Sandbox::appGroupContainer(tickerlet::kAppGroupIdentifier);
     std::filesystem::create_directories(container);
     platform::FileManager::writeAtomically(container / "tide.png", coverPng());
@@ -60,56 +64,37 @@ struct Sandbox {
   std::filesystem::path root;
 };
 
-tickerlet::TessalyWidgetLiveActivity::Context context() {
-  return {tickerlet::WidgetAttributes{}, tickerlet::WidgetAttributes::ContentState{typicalData()}, false};
+using Context = tickerlet::TessalyWidgetLiveActivity::Context;
+
+// Decode plus building of one presentation, per iteration.
+template <class Build>
+void renderLoop(benchmark::State& state, Cover cover, Build build) {
+  Sandbox sandbox(cover);
+  tickerlet::ScopedRenderTime time(kNowMs);
+  const Context context{tickerlet::WidgetAttributes{}, tickerlet::WidgetAttributes::ContentState{typicalData()}, false};
+  for (auto _ : state) benchmark::DoNotOptimize(build(context));
 }
 
-void BM_LockScreen(benchmark::State& state) {
-  Sandbox sandbox;
-  tickerlet::ScopedRenderTime time(kNowMs);
-  const auto ctx = context();
-  for (auto _ : state) benchmark::DoNotOptimize(tickerlet::TessalyWidgetLiveActivity::lockScreenContent(ctx));
+platform::view::View lockScreen(const Context& c) { return tickerlet::TessalyWidgetLiveActivity::lockScreenContent(c); }
+platform::view::DynamicIsland island(const Context& c) {
+  return tickerlet::TessalyWidgetLiveActivity::dynamicIslandContent(c);
 }
+// What one run of the program does after start-up: the tree and its JSON line.
+std::string lockScreenJson(const Context& c) {
+  return platform::view::toJson(platform::view::ActivityPresentation(lockScreen(c))).dump();
+}
+
+void BM_LockScreen(benchmark::State& state) { renderLoop(state, Cover::InContainer, lockScreen); }
+void BM_DynamicIsland(benchmark::State& state) { renderLoop(state, Cover::InContainer, island); }
+void BM_LockScreenToJson(benchmark::State& state) { renderLoop(state, Cover::InContainer, lockScreenJson); }
+// Without a cover file the logo shows: decoding and tree building alone.
+void BM_LockScreenWithoutCover(benchmark::State& state) { renderLoop(state, Cover::Missing, lockScreen); }
+void BM_DynamicIslandWithoutCover(benchmark::State& state) { renderLoop(state, Cover::Missing, island); }
+
 BENCHMARK(BM_LockScreen);
-
-void BM_DynamicIsland(benchmark::State& state) {
-  Sandbox sandbox;
-  tickerlet::ScopedRenderTime time(kNowMs);
-  const auto ctx = context();
-  for (auto _ : state) benchmark::DoNotOptimize(tickerlet::TessalyWidgetLiveActivity::dynamicIslandContent(ctx));
-}
 BENCHMARK(BM_DynamicIsland);
-
-// The same with the JSON the program prints, the whole work of one run but start-up.
-void BM_LockScreenToJson(benchmark::State& state) {
-  Sandbox sandbox;
-  tickerlet::ScopedRenderTime time(kNowMs);
-  const auto ctx = context();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        platform::view::toJson(platform::view::ActivityPresentation(tickerlet::TessalyWidgetLiveActivity::lockScreenContent(ctx)))
-            .dump());
-  }
-}
 BENCHMARK(BM_LockScreenToJson);
-
-// Without a cover file: the logo, so decode and tree building alone.
-void BM_LockScreenWithoutCover(benchmark::State& state) {
-  platform::Sandbox::setRoot(platform::Sandbox::makeTemporaryRoot());
-  tickerlet::ScopedRenderTime time(kNowMs);
-  const auto ctx = context();
-  for (auto _ : state) benchmark::DoNotOptimize(tickerlet::TessalyWidgetLiveActivity::lockScreenContent(ctx));
-  std::filesystem::remove_all(platform::Sandbox::root());
-}
 BENCHMARK(BM_LockScreenWithoutCover);
-
-void BM_DynamicIslandWithoutCover(benchmark::State& state) {
-  platform::Sandbox::setRoot(platform::Sandbox::makeTemporaryRoot());
-  tickerlet::ScopedRenderTime time(kNowMs);
-  const auto ctx = context();
-  for (auto _ : state) benchmark::DoNotOptimize(tickerlet::TessalyWidgetLiveActivity::dynamicIslandContent(ctx));
-  std::filesystem::remove_all(platform::Sandbox::root());
-}
 BENCHMARK(BM_DynamicIslandWithoutCover);
 
 }  // namespace
