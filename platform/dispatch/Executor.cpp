@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "platform/crash/SignalStack.h"
+#include "platform/crash/UncaughtExceptionHandler.h"
 #include "platform/dispatch/WorkTracker.h"
 
 namespace platform {
@@ -43,6 +45,7 @@ void Executor::enqueue(Task job) {
 
 void Executor::workerLoop() {
   onExecutorWorker = true;
+  installAlternateSignalStack();
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idleWorkers_;
@@ -51,7 +54,7 @@ void Executor::workerLoop() {
     Task job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
-    job();
+    runAtThreadTop(job);
     job = nullptr;
     lock.lock();
   }

@@ -3,25 +3,20 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/crash/UncaughtExceptionHandler.h"
 #include "platform/dispatch/WorkTracker.h"
 
 namespace platform {
 namespace {
 
-std::mutex mainThreadMutex;
-std::thread::id mainThreadId = std::this_thread::get_id();  // the thread that runs static initialisation
+// Atomic rather than locked: crash handlers ask isCurrent() from a signal.
+std::atomic<std::thread::id> mainThreadId{std::this_thread::get_id()};  // the thread that runs static initialisation
 
 }  // namespace
 
-void MainThread::bindToCurrentThread() {
-  std::lock_guard lock(mainThreadMutex);
-  mainThreadId = std::this_thread::get_id();
-}
+void MainThread::bindToCurrentThread() { mainThreadId.store(std::this_thread::get_id()); }
 
-bool MainThread::isCurrent() {
-  std::lock_guard lock(mainThreadMutex);
-  return mainThreadId == std::this_thread::get_id();
-}
+bool MainThread::isCurrent() { return mainThreadId.load() == std::this_thread::get_id(); }
 
 MainQueue& MainQueue::shared() {
   static MainQueue* queue = new MainQueue;
@@ -32,7 +27,9 @@ void MainQueue::post(Task task) {
   WorkTracker::begin();
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    // The main queue is the top of the main thread: a platform exception
+    // that escapes a task is uncaught.
+    tasks_.push_back([task = std::move(task)] { runAtThreadTop(task); });
   }
   WorkTracker::notifyChange();
 }

@@ -12,6 +12,7 @@
 
 namespace platform {
 
+// isCurrent() is lock-free: crash handlers may call it.
 class MainThread {
 public:
   static void bindToCurrentThread();
