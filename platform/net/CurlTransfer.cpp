@@ -1,0 +1,231 @@
+#include "platform/net/CurlTransfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+#include "platform/net/URLError.h"
+
+namespace platform {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const bool curlInitialisedAtLoad = [] {
+  ensureCurlGlobalInit();
+  return true;
+}();
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+struct Transfer {
+  const std::atomic<bool>* cancelled = nullptr;
+  std::int64_t maximumBytes = 0;
+  std::chrono::milliseconds idleLimit{0};
+  SteadyClock::time_point lastProgress = SteadyClock::now();
+  curl_off_t lastDown = 0, lastUp = 0;
+  bool idleTimedOut = false;
+  bool tooLarge = false;
+  bool wasCancelled = false;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (static_cast<std::int64_t>(t->body.size() + n) > t->maximumBytes) {
+    t->tooLarge = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string line(data, n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->headers.clear();  // a new reply (after a redirect or an interim reply)
+  } else if (auto colon = line.find(':'); colon != std::string::npos) {
+    t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->cancelled->load()) {
+    t->wasCancelled = true;
+    return 1;
+  }
+  const auto now = SteadyClock::now();
+  if (downloaded != t->lastDown || uploaded != t->lastUp) {
+    t->lastDown = downloaded;
+    t->lastUp = uploaded;
+    t->lastProgress = now;
+  } else if (now - t->lastProgress >= t->idleLimit) {
+    t->idleTimedOut = true;
+    return 1;
+  }
+  return 0;
+}
+
+long toMs(double seconds) {
+  if (!(seconds > 0)) return 1;
+  const double ms = std::ceil(seconds * 1000.0);
+  return ms > 2'000'000'000.0 ? 2'000'000'000L : static_cast<long>(ms);
+}
+
+Error errorFor(CURLcode code, const Transfer& t, const char* detail) {
+  if (t.wasCancelled) return makeURLError(URLErrorCode::Cancelled);
+  if (t.idleTimedOut) return makeURLError(URLErrorCode::TimedOut);
+  if (t.tooLarge) return makeURLError(URLErrorCode::DataLengthExceedsMaximum);
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return makeURLError(URLErrorCode::TimedOut);
+    case CURLE_UNSUPPORTED_PROTOCOL: return makeURLError(URLErrorCode::UnsupportedURL);
+    case CURLE_URL_MALFORMAT: return makeURLError(URLErrorCode::BadURL);
+    case CURLE_COULDNT_RESOLVE_HOST: return makeURLError(URLErrorCode::CannotFindHost);
+    case CURLE_COULDNT_CONNECT: return makeURLError(URLErrorCode::CannotConnectToHost);
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return makeURLError(URLErrorCode::NetworkConnectionLost);
+    case CURLE_TOO_MANY_REDIRECTS: return makeURLError(URLErrorCode::HTTPTooManyRedirects);
+    case CURLE_FILESIZE_EXCEEDED: return makeURLError(URLErrorCode::DataLengthExceedsMaximum);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return makeURLError(URLErrorCode::ServerCertificateUntrusted, detail);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER: return makeURLError(URLErrorCode::SecureConnectionFailed, detail);
+    default: return makeURLError(URLErrorCode::Unknown, detail[0] ? detail : curl_easy_strerror(code));
+  }
+}
+
+struct EasyHandle {
+  CURL* handle = curl_easy_init();
+  curl_slist* headers = nullptr;
+  ~EasyHandle() {
+    curl_slist_free_all(headers);
+    if (handle) curl_easy_cleanup(handle);
+  }
+};
+
+}  // namespace
+
+void ensureCurlGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+TransferResult performTransfer(const URLRequest& request, const URLSessionConfiguration& configuration,
+                               const std::atomic<bool>& cancelled) {
+  (void)curlInitialisedAtLoad;
+  ensureCurlGlobalInit();
+  TransferResult result;
+  const std::string& scheme = request.url.scheme();
+  if (scheme != "http" && scheme != "https") {
+    result.error = makeURLError(URLErrorCode::UnsupportedURL);
+    return result;
+  }
+  EasyHandle easy;
+  if (easy.handle == nullptr) {
+    result.error = makeURLError(URLErrorCode::Unknown, "cannot create a transfer");
+    return result;
+  }
+  CURL* h = easy.handle;
+  Transfer t;
+  t.cancelled = &cancelled;
+  t.maximumBytes = configuration.maximumResponseBytes;
+  const double idleSeconds = std::min(request.timeoutInterval, configuration.timeoutIntervalForRequest);
+  t.idleLimit = std::chrono::milliseconds(toMs(idleSeconds));
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(h, CURLOPT_URL, request.url.absoluteString().c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  const auto& anchors = request.additionalTrustAnchorsFile ? request.additionalTrustAnchorsFile
+                                                           : configuration.additionalTrustAnchorsFile;
+  // CAINFO replaces the bundled file; the system's folder (CAPATH) stays.
+  if (anchors && !anchors->empty()) curl_easy_setopt(h, CURLOPT_CAINFO, anchors->c_str());
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                   toMs(std::min({configuration.connectTimeout, idleSeconds, configuration.timeoutIntervalForResource})));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, toMs(configuration.timeoutIntervalForResource));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(configuration.maximumResponseBytes));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+
+  const std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+  if (method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.httpBody.data());
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  for (const auto& [name, value] : request.headers) {
+    easy.headers = curl_slist_append(easy.headers, (name + ": " + value).c_str());
+  }
+  easy.headers = curl_slist_append(easy.headers, "Expect:");  // no 100-continue round trip
+  if (request.cachePolicy == URLRequestCachePolicy::ReloadIgnoringLocalCacheData) {
+    easy.headers = curl_slist_append(easy.headers, "Cache-Control: no-cache");
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
+
+  const CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) {
+    result.error = errorFor(code, t, errorText);
+    return result;
+  }
+  URLResponse response{request.url, std::nullopt, {}, -1, std::move(t.headers)};
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status > 0) response.statusCode = static_cast<int>(status);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    if (auto url = URL::parse(effective)) response.url = *url;
+  }
+  char* contentType = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+    std::string type = contentType;
+    response.mimeType = lowercase(trim(type.substr(0, type.find(';'))));
+  }
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) response.expectedContentLength = length;
+  result.response = std::move(response);
+  result.body = std::move(t.body);
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#include "platform/net/URLError.h"
+
+namespace platform {
+namespace {
+
+const char* describe(URLErrorCode code) {
+  switch (code) {
+    case URLErrorCode::Cancelled: return "The request was cancelled.";
+    case URLErrorCode::BadURL: return "The URL is not valid.";
+    case URLErrorCode::TimedOut: return "The request timed out.";
+    case URLErrorCode::UnsupportedURL: return "The URL's scheme is not supported.";
+    case URLErrorCode::CannotFindHost: return "The server's host name could not be resolved.";
+    case URLErrorCode::CannotConnectToHost: return "Could not connect to the server.";
+    case URLErrorCode::NetworkConnectionLost: return "The connection was lost before the server replied.";
+    case URLErrorCode::HTTPTooManyRedirects: return "The server redirected too many times.";
+    case URLErrorCode::SecureConnectionFailed: return "The secure connection to the server failed.";
+    case URLErrorCode::ServerCertificateUntrusted: return "The server's certificate could not be verified.";
+    case URLErrorCode::DataLengthExceedsMaximum: return "The response is larger than allowed.";
+    case URLErrorCode::Unknown: break;
+  }
+  return "The request failed.";
+}
+
+}  // namespace
+
+Error makeURLError(URLErrorCode code, const std::string& detail) {
+  Error error{kURLErrorDomain, static_cast<std::int64_t>(code), describe(code)};
+  if (code == URLErrorCode::Unknown && !detail.empty()) error.description += " (" + detail + ")";
+  return error;
+}
+
+}  // namespace platform
