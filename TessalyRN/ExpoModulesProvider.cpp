@@ -4,6 +4,7 @@
 #include "ActivityController/ActivityControllerModule.h"
 #include "platform/modulehost/ModulesProvider.h"
 #include "platform/runtime/ClassRegistry.h"
+#include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
 
 namespace tessaly {
 namespace {
@@ -14,6 +15,7 @@ public:
     return {
         // Framework modules, one line each: {"<ClassName>", [] { return std::make_shared<...>(); }},
         {"ActivityControllerModule", [] { return std::make_shared<ActivityControllerModule>(); }},
+        {"NativeCrashLoggerModule", [] { return std::make_shared<NativeCrashLoggerModule>(); }},
     };
   }
 

@@ -1,0 +1,348 @@
+#include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/crash/PlatformArray.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UUID.h"
+#include "platform/log/LogSink.h"
+#include "platform/modulehost/ModuleException.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Device.h"
+#include "services/NativeCrashLogger/CrashCapture.h"
+#include "services/NativeCrashLogger/EventEndpoint.h"
+
+namespace tessaly {
+namespace {
+
+using platform::Json;
+using platform::ValueType;
+using namespace std::chrono_literals;
+
+constexpr auto kForcedCrashDelay = 100ms;
+constexpr double kUploadTimeoutSeconds = 60.0;
+
+std::string lowercaseUUID() {
+  std::string text = platform::makeUUIDString();
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+void printLine(const std::string& text) {
+  platform::standardOutput("[NativeCrashLogger] " + text);
+}
+
+// A signal handler cannot use the log sinks (they lock and allocate), and
+// standard output may carry a program's own protocol: straight to stderr.
+void printLineFromSignal(const char* text, const char* detail) {
+  const char* parts[] = {"[NativeCrashLogger] ", text, detail, "\n"};
+  for (const char* part : parts) {
+    std::size_t left = std::strlen(part);
+    while (left > 0) {
+      const ssize_t n = ::write(STDERR_FILENO, part, left);
+      if (n <= 0) return;
+      part += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+}
+
+// Ends a background task once, from whichever side gets there first: the
+// upload reply or the system's expiration.
+struct BackgroundTaskHolder {
+  std::atomic<platform::BackgroundTaskIdentifier> identifier{platform::kInvalidBackgroundTask};
+  void end() {
+    const auto id = identifier.exchange(platform::kInvalidBackgroundTask);
+    if (id != platform::kInvalidBackgroundTask) platform::Application::shared().endBackgroundTask(id);
+  }
+};
+
+}  // namespace
+
+NativeCrashLoggerModule::NativeCrashLoggerModule()
+    : cachesDirectory_(platform::FileManager::cachesDirectory()),
+      stateWriter_(platform::SerialQueue::make("com.tessaly.crash-logger.state")),
+      crashContext_(cachesDirectory_ / kCrashReportFileName) {
+  appVersion_ = platform::Bundle::main().shortVersionString().value_or("");
+  appBundleId_ = platform::Bundle::main().bundleIdentifier().value_or("com.marro");
+  std::lock_guard lock(stateMutex_);
+  publishCrashContextLocked();
+}
+
+NativeCrashLoggerModule::~NativeCrashLoggerModule() { activeModule.release(this); }
+
+std::shared_ptr<NativeCrashLoggerModule> NativeCrashLoggerModule::self() {
+  return std::static_pointer_cast<NativeCrashLoggerModule>(shared_from_this());
+}
+
+platform::ModuleDefinition NativeCrashLoggerModule::definition() {
+  platform::ModuleDefinition d("NativeCrashLogger");
+  d.onCreate([this] { create(); });
+  d.function("start", {platform::required(ValueType::Boolean)}, [this](const platform::Arguments& args) {
+    start(args[0].get<bool>());
+    return platform::Value();
+  });
+  d.function("setIdentifiers", {platform::required(ValueType::Object)}, [this](const platform::Arguments& args) {
+    setIdentifiers(args[0]);
+    return platform::Value();
+  });
+  d.function("addBreadcrumb", {platform::required(ValueType::Object)}, [this](const platform::Arguments& args) {
+    addBreadcrumb(args[0]);
+    return platform::Value();
+  });
+  d.function("forceCrash", {platform::optional(ValueType::String)}, [](const platform::Arguments& args) {
+    forceCrash(args.empty() || !args[0].is_string() ? std::string("fatal_error") : args[0].get<std::string>());
+    return platform::Value();
+  });
+  d.function("flush", {}, [this](const platform::Arguments&) {
+    uploadPendingReport();
+    return platform::Value();
+  });
+  d.function("debug", {}, [this](const platform::Arguments&) { return debug(); });
+  d.events({"onUpload", "onUploadFailed"});
+  return d;
+}
+
+void NativeCrashLoggerModule::create() {
+  activeModule.set(self());
+  loadState();
+  uploadPendingReport();
+  if (!exceptionHandlerInstalled_.load()) {
+    installUncaughtExceptionHandler();
+    exceptionHandlerInstalled_.store(true);
+  }
+}
+
+void NativeCrashLoggerModule::start(bool installSignalHandlers) {
+  if (installSignalHandlers) {
+    installFatalSignalHandlers();
+    signalHandlersInstalled_.store(true);
+  }
+  if (!exceptionHandlerInstalled_.load()) {
+    installUncaughtExceptionHandler();
+    exceptionHandlerInstalled_.store(true);
+  }
+}
+
+void NativeCrashLoggerModule::setIdentifiers(const Json& identifiers) {
+  for (auto it = identifiers.begin(); it != identifiers.end(); ++it) {
+    if (!it->is_string()) throw platform::ModuleException("ERR_ARGUMENT_TYPE", "identifiers must be strings");
+  }
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    auto it = identifiers.find(key);
+    if (it == identifiers.end()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  std::lock_guard lock(stateMutex_);
+  state_.userId = text("userId").value_or("unknown");
+  state_.visitorId = text("visitorId");
+  state_.visitId = text("visitId");
+  publishCrashContextLocked();
+}
+
+void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
+  Breadcrumb crumb = toAnyCodable(breadcrumb);
+  if (crumb.find("ts") == crumb.end()) crumb.emplace("ts", AnyCodable(platform::currentTimeMs()));
+  {
+    std::lock_guard lock(stateMutex_);
+    state_.breadcrumbs.push_back(std::move(crumb));
+    if (state_.breadcrumbs.size() > kMaxBreadcrumbs) {
+      state_.breadcrumbs.erase(state_.breadcrumbs.begin(),
+                               state_.breadcrumbs.end() - static_cast<std::ptrdiff_t>(kMaxBreadcrumbs));
+    }
+    publishCrashContextLocked();
+  }
+  saveState();
+}
+
+Json NativeCrashLoggerModule::debug() const {
+  const auto reportPath = crashReportPath();
+  const bool reportExists = platform::FileManager::fileExists(reportPath);
+  std::uintmax_t reportSize = 0;
+  if (reportExists) {
+    if (auto attributes = platform::FileManager::attributes(reportPath)) reportSize = attributes->size;
+  }
+  Json result = {
+      {"crashReportExists", reportExists},
+      {"crashReportSize", static_cast<std::int64_t>(reportSize)},
+      {"stateFileExists", platform::FileManager::fileExists(stateFilePath())},
+      {"endpoint", eventEndpointText()},
+      {"exceptionHandlerInstalled", exceptionHandlerInstalled_.load()},
+      {"signalHandlersInstalled", signalHandlersInstalled_.load()},
+  };
+  std::lock_guard lock(stateMutex_);
+  result["hasUser"] = state_.userId.has_value();
+  result["breadcrumbCount"] = static_cast<std::int64_t>(state_.breadcrumbs.size());
+  result["visitorId"] = state_.visitorId.value_or("unknown");
+  result["visitId"] = state_.visitId.value_or("unknown");
+  return result;
+}
+
+void NativeCrashLoggerModule::publishCrashContextLocked() {
+  const auto& device = platform::Device::current();
+  CrashContextValues values;
+  values.eventId = lowercaseUUID();
+  values.visitId = state_.visitId ? *state_.visitId : lowercaseUUID();
+  values.visitorId = state_.visitorId ? *state_.visitorId : lowercaseUUID();
+  values.userId = state_.userId.value_or("unknown");
+  values.appVersion = appVersion_;
+  values.appBundleId = appBundleId_;
+  values.deviceId = state_.deviceId ? *state_.deviceId : device.identifierForVendor().value_or("");
+  values.deviceModel = device.model();
+  values.deviceSystem = device.systemName() + " " + device.systemVersion();
+  for (const auto& breadcrumb : state_.breadcrumbs) values.breadcrumbs.push_back(fromAnyCodable(breadcrumb));
+  crashContext_.publish(values);
+}
+
+void NativeCrashLoggerModule::writeCrashReport(const CrashReport& report) {
+  const int error = crashContext_.write(report);
+  if (error == 0) return;
+  if (report.kind == CrashKind::Signal) {
+    printLineFromSignal("Failed to write crash report: ", ::strerrordesc_np(error));
+  } else {
+    printLine(std::string("Failed to write crash report: ") + ::strerrordesc_np(error));
+  }
+}
+
+void NativeCrashLoggerModule::saveState() {
+  // Each save encodes the state as it is when the save runs; saves run one
+  // at a time, so the file always ends with the newest state, and the write
+  // happens outside the state lock.
+  stateWriter_->sync([this] {
+    std::string bytes;
+    {
+      std::lock_guard lock(stateMutex_);
+      bytes = platform::writeJson(state_.encode());
+    }
+    platform::FileManager::writeAtomically(stateFilePath(), bytes);
+  });
+}
+
+void NativeCrashLoggerModule::loadState() {
+  const auto path = stateFilePath();
+  if (!platform::FileManager::fileExists(path)) return;
+  auto text = platform::FileManager::readFile(path);
+  if (!text) return;
+  auto json = platform::parseJson(*text);
+  if (!json) return;
+  auto decoded = ReporterState::decode(*json);
+  if (!decoded) return;
+  std::lock_guard lock(stateMutex_);
+  state_ = std::move(*decoded);
+  publishCrashContextLocked();
+}
+
+void NativeCrashLoggerModule::uploadPendingReport() {
+  // Claimed up front so that two callers cannot both start an upload.
+  bool idle = false;
+  if (!isUploading_.compare_exchange_strong(idle, true)) return;
+  const auto path = crashReportPath();
+  if (!platform::FileManager::fileExists(path)) {
+    isUploading_.store(false);
+    return;
+  }
+  auto bytes = platform::FileManager::readFile(path);
+  if (!bytes) {
+    isUploading_.store(false);
+    sendEvent("onUploadFailed", Json::object());
+    return;
+  }
+  if (bytes->empty()) {
+    isUploading_.store(false);
+    return;
+  }
+  uploadCrashReport(std::move(*bytes));
+}
+
+void NativeCrashLoggerModule::uploadCrashReport(std::string bytes) {
+  auto url = eventEndpointURL();
+  if (!url) {
+    isUploading_.store(false);
+    return;
+  }
+  platform::URLRequest request(*url);
+  request.httpMethod = "POST";
+  request.setValue("application/json", "Content-Type");
+  request.httpBody = std::move(bytes);
+  request.timeoutInterval = kUploadTimeoutSeconds;
+  request.cachePolicy = platform::URLRequestCachePolicy::UseProtocolCachePolicy;
+  request.additionalTrustAnchorsFile = eventTrustedCertificatesFile();
+
+  // The upload goes on when the task expires; only the reply ends it otherwise.
+  auto backgroundTask = std::make_shared<BackgroundTaskHolder>();
+  backgroundTask->identifier.store(platform::Application::shared().beginBackgroundTask(
+      "crash-upload", [backgroundTask] { backgroundTask->end(); }));
+
+  auto task = platform::URLSession::shared().dataTask(
+      std::move(request), [self = self(), backgroundTask](std::optional<std::string> data,
+                                                          std::optional<platform::URLResponse> response,
+                                                          std::optional<platform::Error> error) {
+        self->handleUploadReply(data, response, error);
+        backgroundTask->end();
+        self->isUploading_.store(false);
+      });
+  task->resume();
+}
+
+void NativeCrashLoggerModule::handleUploadReply(const std::optional<std::string>&,
+                                                const std::optional<platform::URLResponse>& response,
+                                                const std::optional<platform::Error>& error) {
+  if (error) {
+    sendEvent("onUploadFailed", Json{{"error", error->description}});
+    return;
+  }
+  if (!response || !response->isHTTP()) return;
+  const int status = *response->statusCode;
+  platform::FileManager::removeItem(crashReportPath());
+  if (status >= 200 && status <= 299) {
+    sendEvent("onUpload", Json{{"ok", true}, {"status", status}});
+    {
+      std::lock_guard lock(stateMutex_);
+      state_.breadcrumbs.clear();
+      publishCrashContextLocked();
+    }
+    saveState();
+  } else {
+    sendEvent("onUploadFailed", Json{{"status", status}, {"error", "Server returned " + std::to_string(status)}});
+  }
+}
+
+void forceCrash(const std::string& type) {
+  printLine("forceCrash invoked with type=" + type);
+  if (type == "exception" || type == "array_bounds") {
+    platform::MainQueue::shared().postAfter(kForcedCrashDelay, [type] {
+      printLine("executing exception crash on main thread: " + type);
+      if (type == "exception") {
+        platform::raisePlatformException(platform::kGenericExceptionName, "Forced exception for testing");
+      } else {
+        const platform::PlatformArray<Json> empty;
+        (void)empty.objectAtIndex(999);
+      }
+      std::abort();
+    });
+    return;
+  }
+  platform::Executor::shared().postAfter(kForcedCrashDelay, [type] {
+    printLine("executing signal/fatal crash on background: " + type);
+    if (type == "null_pointer") {
+      std::raise(SIGSEGV);
+    } else if (type == "abort") {
+      std::abort();
+    } else {
+      platform::fatalError("Forced crash");
+    }
+  });
+}
+
+}  // namespace tessaly

@@ -1,0 +1,78 @@
+#pragma once
+// The JavaScript module "NativeCrashLogger": identifiers and breadcrumbs
+// from the JavaScript layer, persisted in the caches directory; the crash
+// handlers (see CrashCapture.h) that turn an uncaught exception or a fatal
+// signal into "crash-report.json"; and the upload of that event on the next
+// start or on "flush", reported as "onUpload" / "onUploadFailed".
+//
+// Threads: the JavaScript functions run on the module host's calling thread,
+// the upload reply on the shared URL session's queue, the crash handlers on
+// whichever thread crashed. `state_` is guarded by `stateMutex_`; every
+// change republishes the crash context, which the handlers read without a
+// lock. State file writes run one at a time on their own queue.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/modulehost/Module.h"
+#include "platform/net/URLSession.h"
+#include "services/NativeCrashLogger/CrashContext.h"
+#include "services/NativeCrashLogger/CrashReport.h"
+#include "services/NativeCrashLogger/ReporterState.h"
+
+namespace tessaly {
+
+inline constexpr const char* kCrashReportFileName = "crash-report.json";
+inline constexpr const char* kStateFileName = "native-crash-logger-state.json";
+inline constexpr std::size_t kMaxBreadcrumbs = 200;
+
+class NativeCrashLoggerModule final : public platform::Module {
+public:
+  NativeCrashLoggerModule();
+  ~NativeCrashLoggerModule() override;
+
+  platform::ModuleDefinition definition() override;
+
+  // Signal-safe: writes the report with the context prepared in advance.
+  void writeCrashReport(const CrashReport& report);
+  void uploadPendingReport();
+  void uploadCrashReport(std::string bytes);
+  void saveState();
+  void loadState();
+
+  std::filesystem::path crashReportPath() const { return cachesDirectory_ / kCrashReportFileName; }
+  std::filesystem::path stateFilePath() const { return cachesDirectory_ / kStateFileName; }
+
+private:
+  void create();
+  void start(bool installSignalHandlers);
+  void setIdentifiers(const platform::Json& identifiers);
+  void addBreadcrumb(const platform::Json& breadcrumb);
+  platform::Json debug() const;
+  // Caller holds stateMutex_.
+  void publishCrashContextLocked();
+  void handleUploadReply(const std::optional<std::string>& data, const std::optional<platform::URLResponse>& response,
+                         const std::optional<platform::Error>& error);
+  std::shared_ptr<NativeCrashLoggerModule> self();
+
+  const std::filesystem::path cachesDirectory_;
+  const std::shared_ptr<platform::SerialQueue> stateWriter_;
+  std::string appVersion_;
+  std::string appBundleId_;
+
+  mutable std::mutex stateMutex_;
+  ReporterState state_;
+  CrashContext crashContext_;
+
+  std::atomic<bool> isUploading_{false};
+  std::atomic<bool> exceptionHandlerInstalled_{false};
+  std::atomic<bool> signalHandlersInstalled_{false};
+};
+
+// Crashes the process by the chosen means, 0.1 s from now (see "forceCrash").
+void forceCrash(const std::string& type);
+
+}  // namespace tessaly
