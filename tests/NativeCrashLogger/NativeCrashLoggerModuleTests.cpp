@@ -1,0 +1,185 @@
+// The module's functions, its persisted state and the value wrapper.
+#include "CrashLoggerFixture.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/foundation/FileManager.h"
+#include "services/NativeCrashLogger/AnyCodable.h"
+#include "services/NativeCrashLogger/CrashCapture.h"
+#include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
+#include "services/NativeCrashLogger/ReporterState.h"
+
+namespace tessaly::testing {
+namespace {
+
+using platform::Json;
+
+class ModuleTest : public CrashLoggerTest {
+protected:
+  ModuleTest() {
+    writeFrameworkInfo({{"TessalyEventHost", "events.example.test"}});
+    launch();
+  }
+};
+
+TEST_F(ModuleTest, debugReportsItsTenKeys) {
+  const Json expected = {
+      {"crashReportExists", false},  {"crashReportSize", 0},
+      {"stateFileExists", false},    {"endpoint", "https://events.example.test/api/1/ahoy/events"},
+      {"hasUser", false},            {"breadcrumbCount", 0},
+      {"exceptionHandlerInstalled", true}, {"signalHandlersInstalled", false},
+      {"visitorId", "unknown"},      {"visitId", "unknown"},
+  };
+  EXPECT_EQ(debug(), expected);
+  platform::FileManager::writeAtomically(reportFile(), "12345");
+  EXPECT_EQ(debug()["crashReportExists"], true);
+  EXPECT_EQ(debug()["crashReportSize"], 5);
+}
+
+TEST_F(ModuleTest, startInstallsSignalHandlersOnlyWhenAskedAndKeepsThePreviousHandler) {
+  const auto previous = previousExceptionHandler.load();
+  call("start", Json::array({false}));
+  EXPECT_EQ(debug()["signalHandlersInstalled"], false);
+  call("start", Json::array({true}));
+  EXPECT_EQ(debug()["signalHandlersInstalled"], true);
+  EXPECT_EQ(previousExceptionHandler.load(), previous);
+  EXPECT_EQ(platform::getUncaughtExceptionHandler(), &handleUncaughtException);
+}
+
+void foreignHandler(const platform::PlatformException&) {}
+
+TEST(ExceptionHandlerChain, aSecondInstanceKeepsTheHandlerTheFirstOneReplaced) {
+  platform::testing::TestEnvironment env;
+  platform::setUncaughtExceptionHandler(foreignHandler);
+  auto first = platform::ModuleHost::make();
+  first->registerModule(std::make_shared<NativeCrashLoggerModule>());
+  EXPECT_EQ(previousExceptionHandler.load(), &foreignHandler);
+  auto second = platform::ModuleHost::make();
+  second->registerModule(std::make_shared<NativeCrashLoggerModule>());
+  EXPECT_EQ(previousExceptionHandler.load(), &foreignHandler);
+  EXPECT_EQ(platform::getUncaughtExceptionHandler(), &handleUncaughtException);
+}
+
+TEST_F(ModuleTest, breadcrumbsKeepTheLastTwoHundredAndGetATimestampOnlyWhenMissing) {
+  for (int i = 1; i <= 201; ++i) call("addBreadcrumb", Json::array({{{"i", i}}}));
+  EXPECT_EQ(debug()["breadcrumbCount"], 200);
+  auto state = readJson(stateFile());
+  ASSERT_TRUE(state);
+  ASSERT_EQ((*state)["breadcrumbs"].size(), 200u);
+  EXPECT_EQ((*state)["breadcrumbs"][0]["i"], 2);
+  EXPECT_EQ((*state)["breadcrumbs"][199]["i"], 201);
+
+  env_.advanceMs(1234);
+  call("addBreadcrumb", Json::array({Json::object()}));
+  call("addBreadcrumb", Json::array({{{"ts", "yesterday"}, {"k", 1}}}));
+  state = readJson(stateFile());
+  EXPECT_EQ((*state)["breadcrumbs"][198], Json({{"ts", platform::testing::kDefaultStartMs + 1234}}));
+  EXPECT_EQ((*state)["breadcrumbs"][199], Json({{"ts", "yesterday"}, {"k", 1}}));
+}
+
+TEST_F(ModuleTest, identifiersReachTheStateFileOnlyWithTheNextSave) {
+  call("setIdentifiers", Json::array({Json::object()}));
+  EXPECT_EQ(debug()["hasUser"], true);
+  EXPECT_EQ(debug()["visitorId"], "unknown");
+  EXPECT_EQ(debug()["visitId"], "unknown");
+  call("setIdentifiers", Json::array({{{"userId", "u1"}, {"visitorId", "v1"}, {"visitId", "s1"}, {"other", "x"}}}));
+  EXPECT_FALSE(platform::FileManager::fileExists(stateFile()));
+  launch();
+  EXPECT_EQ(debug()["hasUser"], false);
+
+  call("setIdentifiers", Json::array({{{"userId", "u1"}, {"visitorId", "v1"}}}));
+  call("addBreadcrumb", Json::array({{{"a", 1}}}));
+  launch();
+  const Json after = debug();
+  EXPECT_EQ(after["hasUser"], true);
+  EXPECT_EQ(after["visitorId"], "v1");
+  EXPECT_EQ(after["visitId"], "unknown");
+  EXPECT_EQ(after["breadcrumbCount"], 1);
+  EXPECT_EQ(*readJson(stateFile()), Json::parse(R"({"userId":"u1","visitorId":"v1","breadcrumbs":[{"a":1,"ts":1767225600000}]})"));
+}
+
+TEST_F(ModuleTest, wrongArgumentsAreRefusedBeforeAnythingChanges) {
+  struct Case {
+    std::string function;
+    Json args;
+  };
+  const Case cases[] = {
+      {"setIdentifiers", Json::array({{{"userId", 5}}})},
+      {"setIdentifiers", Json::array({"u"})},
+      {"addBreadcrumb", Json::array({Json::array()})},
+      {"start", Json::array({"yes"})},
+      {"forceCrash", Json::array({7})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function + c.args.dump());
+    auto outcome = js_->call("NativeCrashLogger." + c.function, c.args)->outcome();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, platform::CallOutcome::Kind::Rejected);
+  }
+  EXPECT_EQ(debug()["hasUser"], false);
+  EXPECT_EQ(debug()["breadcrumbCount"], 0);
+}
+
+TEST_F(ModuleTest, everyValueKindSurvivesTheStateFile) {
+  const Json crumb = Json::parse(
+      R"({"float":1.5,"text":"s","flag":true,"none":null,"list":[1,"x",2.25,false],"object":{"g":2,"h":[null]},"big":-9007199254740993,"ts":1})");
+  platform::FileManager::writeAtomically(stateFile(), platform::writeJson({{"breadcrumbs", Json::array({crumb})}}));
+  launch();
+  EXPECT_EQ(debug()["breadcrumbCount"], 1);
+  call("addBreadcrumb", Json::array({{{"ts", 2}}}));  // saves what was loaded
+  const Json saved = (*readJson(stateFile()))["breadcrumbs"][0];
+  EXPECT_EQ(saved, crumb);
+  EXPECT_TRUE(saved["float"].is_number_float());
+  EXPECT_TRUE(saved["object"]["g"].is_number_integer());
+  EXPECT_TRUE(saved["list"][2].is_number_float());
+  EXPECT_TRUE(saved["flag"].is_boolean());
+}
+
+TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
+  const char* files[] = {
+      R"({"userId":"u"})",
+      R"({"userId":"u","breadcrumbs":{}})",
+      R"({"userId":"u","breadcrumbs":[1]})",
+      R"({"userId":5,"breadcrumbs":[]})",
+      R"({"userId":"u","visitId":[],"breadcrumbs":[]})",
+      R"([1,2])",
+      "not json",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    platform::FileManager::writeAtomically(stateFile(), text);
+    launch();
+    EXPECT_EQ(debug()["hasUser"], false);
+    EXPECT_EQ(debug()["breadcrumbCount"], 0);
+  }
+  platform::FileManager::writeAtomically(stateFile(), R"({"userId":null,"visitId":"s","breadcrumbs":[]})");
+  launch();
+  EXPECT_EQ(debug()["hasUser"], false);
+  EXPECT_EQ(debug()["visitId"], "s");
+}
+
+TEST(AnyCodable, readsAndWritesKindsInItsOrder) {
+  struct Case {
+    std::string json;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"true", "true"},
+      {"7", "7"},
+      {"1.0", "1"},  // an integer reading accepts an exact number
+      {"1.5", "1.5"},
+      {"18446744073709551615", "1.8446744073709552e+19"},  // past 64 bits: a floating-point number
+      {R"("t")", R"("t")"},
+      {R"([1,[true,null],{"a":"b"}])", R"([1,[true,null],{"a":"b"}])"},
+      {"null", "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(platform::writeJson(AnyCodable::decode(Json::parse(c.json)).encode()), c.written);
+  }
+  const Json binary = Json::binary({1, 2, 3});
+  EXPECT_EQ(AnyCodable(binary).encode(), nullptr);  // kept, written as null
+  const Json dictionary = {{"a", 1}, {"b", {1, 2}}};
+  EXPECT_EQ(fromAnyCodable(toAnyCodable(dictionary)), dictionary);
+}
+
+}  // namespace
+}  // namespace tessaly::testing
