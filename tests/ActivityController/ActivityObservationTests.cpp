@@ -229,7 +229,9 @@ TEST_F(ActivityControllerTest, noEventIsSentWhileTheStateLockIsHeld) {
   ActivityCenter::shared().dismiss(kept);
   env_.settle();
 
-  EXPECT_GE(seen.load(), 8);
+  // pushToStart twice, update and started for the kept one, its new token,
+  // its end, and the loser's end (and, when its watch began in time, its token).
+  EXPECT_GE(seen.load(), 7);
   EXPECT_EQ(heldWhileSending.load(), 0);
 }
 
