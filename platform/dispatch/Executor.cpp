@@ -19,8 +19,11 @@ Executor& Executor::shared() {
 void Executor::post(Task task) {
   WorkTracker::begin();
   enqueue([task = std::move(task)]() mutable {
-    task();
-    task = nullptr;
+    {
+      CountedWorkScope scope;
+      task();
+      task = nullptr;
+    }
     WorkTracker::end();
   });
 }

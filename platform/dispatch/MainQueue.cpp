@@ -42,8 +42,11 @@ bool MainQueue::runOne() {
     task = std::move(tasks_.front());
     tasks_.pop_front();
   }
-  task();
-  task = nullptr;  // release captures before the work counts as done
+  {
+    CountedWorkScope scope;
+    task();
+    task = nullptr;  // release captures before the work counts as done
+  }
   WorkTracker::end();
   return true;
 }

@@ -42,8 +42,11 @@ void SerialQueue::drain() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
-    task = nullptr;
+    {
+      CountedWorkScope scope;
+      task();
+      task = nullptr;
+    }
     WorkTracker::end();
   }
   currentSerialQueue = previous;

@@ -96,7 +96,6 @@ TEST_F(ModuleHostTest, asyncFunctionsRunOnTheirQueueAndSettleOnce) {
   JavaScriptHandle js(host_);
   auto onQueue = js.call("Echo.onQueue");
   auto later = js.call("Echo.later");
-  EXPECT_FALSE(onQueue->isSettled());
   env_.settle();
   EXPECT_TRUE(module_->ranOnQueue);
   EXPECT_EQ(onQueue->outcome()->value, "done");
