@@ -1,0 +1,115 @@
+// Renders a running activity the way the system does: it starts the
+// extension program with the activity's content state and stale flag and
+// reads back its view tree.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <vector>
+
+#include "platform/activitykit/ActivityCenter.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UUID.h"
+#include "platform/log/LogSink.h"
+#include "sim/ScenarioError.h"
+#include "sim/ScenarioFields.h"
+#include "sim/SystemDriver.h"
+
+extern char** environ;
+
+namespace sim {
+namespace fs = std::filesystem;
+using platform::Json;
+
+namespace {
+
+#ifdef TESSALY_TICKERLET_PATH
+constexpr const char* kExtensionPath = TESSALY_TICKERLET_PATH;
+#else
+constexpr const char* kExtensionPath = "Tickerlet";
+#endif
+
+struct ExtensionRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// No shell: the arguments reach the program as they are.
+ExtensionRun runExtension(const std::vector<std::string>& args, const std::string& input) {
+  const fs::path dir = platform::Sandbox::temporaryDirectory() / ("render-" + platform::makeUUIDString());
+  platform::FileManager::createDirectories(dir);
+  const fs::path in = dir / "in.json", out = dir / "out.json", err = dir / "err.txt";
+  if (!platform::FileManager::writeAtomically(in, input)) throw ScenarioError("cannot prepare the render");
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, kExtensionPath, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ExtensionRun run;
+  if (spawned != 0) {
+    platform::FileManager::removeItem(dir);
+    throw ScenarioError(std::string("cannot start the extension at ") + kExtensionPath);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = platform::FileManager::readFile(out).value_or("");
+  run.err = platform::FileManager::readFile(err).value_or("");
+  platform::FileManager::removeItem(dir);
+  return run;
+}
+
+// The extension's log lines are the system log's too.
+void passOnLogLines(const std::string& err) {
+  std::istringstream lines(err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto parsed = platform::parseJson(line);
+    if (parsed && parsed->is_object() && parsed->contains("log")) {
+      platform::systemLog((*parsed)["log"].value("line", ""));
+    }
+  }
+}
+
+}  // namespace
+
+Json renderActivity(const Json& options) {
+  const std::string surface = stringField(options, "surface").value_or("lockScreen");
+  if (surface != "lockScreen" && surface != "dynamicIsland") {
+    throw ScenarioError("\"surface\" must be \"lockScreen\" or \"dynamicIsland\"");
+  }
+  auto& center = platform::ActivityCenter::shared();
+  auto id = stringField(options, "activityId");
+  if (!id) id = center.latestRunningActivityId();
+  if (!id) throw ScenarioError("no running activity to render");
+  auto snapshot = center.snapshot(*id);
+  if (!snapshot) throw ScenarioError("unknown activity " + *id);
+  if (snapshot->state == platform::ActivityState::Dismissed) throw ScenarioError("activity " + *id + " is dismissed");
+
+  std::vector<std::string> args = {"Tickerlet", "--sandbox", platform::Sandbox::root().string(), "--surface", surface,
+                                   "--now", std::to_string(platform::Clock::nowMs())};
+  if (snapshot->state == platform::ActivityState::Stale) args.push_back("--stale");
+  const ExtensionRun run = runExtension(args, platform::writeJson(snapshot->content.state));
+  passOnLogLines(run.err);
+  if (run.status != 0) throw ScenarioError("the extension failed: " + run.err);
+  auto tree = platform::parseJson(run.out);
+  if (!tree) throw ScenarioError("the extension gave no view tree");
+  Json result = {{"activityId", *id}, {"surface", surface}, {"stale", snapshot->state == platform::ActivityState::Stale}};
+  result["tree"] = *tree;
+  return result;
+}
+
+}  // namespace sim

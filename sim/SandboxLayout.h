@@ -1,0 +1,20 @@
+#pragma once
+// Lays out the device that a launch runs on: the main bundle (identifier,
+// version, the "BootSplashBackground" colour), the framework bundle (its
+// JavaScript bundle, a few fonts, the event host setting) and the app-group
+// containers. Existing files are kept, so a relaunch over the same sandbox
+// sees what the last run left.
+#include <optional>
+#include <string>
+
+namespace sim {
+
+struct DeviceSettings {
+  std::optional<std::string> bundleId = std::string("com.quorra.app");
+  std::optional<std::string> eventHost;
+  std::optional<std::string> eventTrustedCA;
+};
+
+void layOutSandbox(const DeviceSettings& settings);
+
+}  // namespace sim

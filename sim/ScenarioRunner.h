@@ -1,0 +1,55 @@
+#pragma once
+// Carries out scenario lines in order. Between lines the simulated device
+// settles, so every line sees the effects of the ones before it. Results of
+// asynchronous calls are reported when their promises settle; log lines and
+// module events stream out as they happen.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Subscription.h"
+#include "platform/modulehost/JavaScriptHandle.h"
+#include "sim/OutputWriter.h"
+
+namespace sim {
+
+class ScenarioRunner {
+public:
+  explicit ScenarioRunner(OutputWriter& out);
+  ~ScenarioRunner();
+
+  // False once the scenario has quit.
+  bool handleLine(const std::string& text);
+  void shutDown();
+
+private:
+  void handle(const platform::Json& line);
+  void launch(const platform::Json& options);
+  void call(const platform::Json& line);
+  void app(const platform::Json& line);
+  void activity(const platform::Json& options);
+  void render(const platform::Json& options);
+  void settleAndReport();
+  void reportSettledCalls();
+  platform::JavaScriptHandle& javaScript();
+  platform::Json resolveReferences(const platform::Json& value) const;
+  void requireLaunched() const;
+
+  struct PendingJavaScriptCall {
+    platform::Json id;
+    std::shared_ptr<platform::PendingCall> call;
+  };
+
+  OutputWriter& out_;
+  platform::Subscription logs_;
+  std::unique_ptr<platform::JavaScriptHandle> javaScript_;
+  std::vector<PendingJavaScriptCall> pending_;
+  // Settled results by call id, for {"$ref": "<id>.<key>..."} arguments.
+  std::map<std::string, platform::Json> results_;
+  bool launched_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace sim
