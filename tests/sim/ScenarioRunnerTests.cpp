@@ -1,0 +1,177 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/NativeCrashLogger/TestTlsServer.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct RunnerRun {
+  int exitStatus = -1;  // -1 when a signal ended the runner
+  int signal = 0;
+  std::vector<json> lines;
+};
+
+class ScenarioRunnerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tessaly-sim-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  RunnerRun play(const std::string& scenario) {
+    const fs::path in = dir_ / "scenario.jsonl", out = dir_ / "out.jsonl";
+    std::ofstream(in) << scenario;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>("tessaly-sim"), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, TESSALY_SIM_PATH, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunnerRun run;
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    std::ifstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      auto parsed = json::parse(line, nullptr, false);
+      EXPECT_FALSE(parsed.is_discarded()) << "not a JSON line: " << line;
+      run.lines.push_back(parsed);
+    }
+    return run;
+  }
+
+  static std::vector<json> withKey(const RunnerRun& run, const char* key) {
+    std::vector<json> found;
+    for (const auto& l : run.lines) {
+      if (l.contains(key)) found.push_back(l);
+    }
+    return found;
+  }
+
+  static const json* resultOf(const RunnerRun& run, const std::string& id) {
+    for (const auto& l : run.lines) {
+      if (l.contains("id") && l["id"] == id) return &l;
+    }
+    return nullptr;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ScenarioRunnerTest, badLinesGiveAnErrorAndTheRunnerGoesOn) {
+  const RunnerRun run = play(
+      "{\"call\": \"ActivityController.listOfActivities\", \"id\": \"0\"}\n"
+      "not json\n"
+      "[1, 2]\n"
+      "{\"launch\": {\"mode\": \"app\", \"now\": \"soon\"}}\n"
+      "{\"launch\": {\"mode\": \"tablet\"}}\n"
+      "{\"launch\": {\"mode\": \"app\"}}\n"
+      "{\"fly\": true}\n"
+      "{\"call\": \"Nope.nothing\", \"id\": \"1\"}\n"
+      "{\"call\": \"ActivityController.nothing\", \"id\": \"2\"}\n"
+      "{\"call\": \"ActivityController.start\", \"args\": [42], \"id\": \"3\"}\n"
+      "{\"advance\": -5}\n"
+      "{\"activity\": {\"action\": \"token\", \"hex\": \"xyz\"}}\n"
+      "{\"app\": \"openURL\", \"url\": \"\"}\n"
+      "{\"call\": \"ActivityController.listOfActivities\", \"id\": \"4\"}\n"
+      "{\"quit\": true}\n"
+      "{\"call\": \"ActivityController.listOfActivities\", \"id\": \"5\"}\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(withKey(run, "error").size(), 11u);
+  // Arguments of the wrong type reach JavaScript as a rejection, not a
+  // scenario error.
+  ASSERT_NE(resultOf(run, "3"), nullptr);
+  EXPECT_TRUE(resultOf(run, "3")->contains("rejected"));
+  ASSERT_NE(resultOf(run, "4"), nullptr);
+  EXPECT_EQ((*resultOf(run, "4"))["resolved"], json::array());
+  EXPECT_EQ(resultOf(run, "5"), nullptr);  // nothing runs after quit
+}
+
+TEST_F(ScenarioRunnerTest, demonstrationShowsTheRoadOfOneLiveActivity) {
+  std::ifstream file(TESSALY_DEMO_SCENARIO);
+  std::stringstream text;
+  text << file.rdbuf();
+  const RunnerRun run = play(text.str());
+  ASSERT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(withKey(run, "error").empty()) << withKey(run, "error")[0].dump();
+  EXPECT_EQ(run.lines.front(), (json{{"log", {{"sink", "system"}, {"line", "[TessalyRN] launch"}}}}));
+
+  std::vector<std::string> tokenEvents;
+  for (const auto& e : withKey(run, "event")) {
+    if (e["event"]["name"] == "onLiveActivityTokenEvent") tokenEvents.push_back(e["event"]["body"]["type"]);
+  }
+  // Two starts with their tokens, the older one ended as a duplicate, a new
+  // token, and the stop.
+  EXPECT_EQ(std::count(tokenEvents.begin(), tokenEvents.end(), "ended"), 2);
+  EXPECT_GE(std::count(tokenEvents.begin(), tokenEvents.end(), "started"), 1);
+  EXPECT_GE(std::count(tokenEvents.begin(), tokenEvents.end(), "update"), 3);
+
+  const auto renders = withKey(run, "render");
+  ASSERT_EQ(renders.size(), 3u);
+  EXPECT_FALSE(renders[0]["render"]["stale"]);
+  EXPECT_TRUE(renders[0]["render"]["tree"].contains("lockScreen"));
+  EXPECT_TRUE(renders[1]["render"]["tree"].contains("dynamicIsland"));
+  EXPECT_TRUE(renders[2]["render"]["stale"]);  // past its unlock time
+  EXPECT_NE(renders[0]["render"]["tree"], renders[2]["render"]["tree"]);
+
+  ASSERT_NE(resultOf(run, "stop"), nullptr);
+  EXPECT_EQ((*resultOf(run, "stop"))["resolved"]["isSuccess"], true);
+}
+
+TEST_F(ScenarioRunnerTest, aCrashIsUploadedByTheNextRunOverTheSameSandbox) {
+  tessaly::testing::TestTlsServer server(dir_ / "server");
+  const std::string sandbox = (dir_ / "sandbox").string();
+  const json launch = {{"launch", {{"mode", "app"}, {"sandbox", sandbox}}}};
+  const RunnerRun crashed = play(launch.dump() + "\n" +
+                           "{\"call\": \"NativeCrashLogger.setIdentifiers\", \"args\": [{\"userId\": \"u-7\"}]}\n"
+                           "{\"call\": \"NativeCrashLogger.addBreadcrumb\", \"args\": [{\"message\": \"opened\"}]}\n"
+                           "{\"call\": \"NativeCrashLogger.forceCrash\", \"args\": [\"exception\"]}\n"
+                           "{\"advance\": 200}\n"
+                           "{\"call\": \"NativeCrashLogger.debug\", \"id\": \"after\"}\n");
+  EXPECT_NE(crashed.signal, 0);
+  EXPECT_EQ(resultOf(crashed, "after"), nullptr);
+  ASSERT_TRUE(fs::exists(fs::path(sandbox) / "Library" / "Caches" / "crash-report.json"));
+
+  const json relaunch = {{"launch",
+                          {{"mode", "app"},
+                           {"sandbox", sandbox},
+                           {"eventHost", server.host()},
+                           {"eventTrustedCA", server.certificateFile().string()}}}};
+  const RunnerRun uploaded = play(relaunch.dump() + "\n{\"settle\": true}\n{\"quit\": true}\n");
+  EXPECT_EQ(uploaded.exitStatus, 0);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].path, "/api/1/ahoy/events");
+  bool sawUpload = false;
+  for (const auto& e : withKey(uploaded, "event")) {
+    if (e["event"]["module"] == "NativeCrashLogger" && e["event"]["name"] == "onUpload") sawUpload = true;
+  }
+  EXPECT_TRUE(sawUpload);
+  EXPECT_FALSE(fs::exists(fs::path(sandbox) / "Library" / "Caches" / "crash-report.json"));
+}
+
+}  // namespace
