@@ -78,29 +78,46 @@ protected:
 };
 
 TEST_F(AppDelegateTest, launchRunsItsStepsInOrderAndReturnsTheChainsAnswer) {
-  for (bool chainAnswer : {true, false}) {
-    SCOPED_TRACE(chainAnswer);
+  struct Case {
+    bool chainAnswer;
+    platform::ApplicationState state;
+    Lines launchHealth;  // what launch health reports between the deep-link session and the chain
+  };
+  const Case cases[] = {
+      {true, platform::ApplicationState::Inactive, {}},
+      {false, platform::ApplicationState::Background, {"TessalyRNLaunchHealth.launchedInBackground"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chainAnswer);
     trace_.lines.clear();
     registerVendors();
-    subscriber_->didFinishLaunchingAnswer = chainAnswer;
+    subscriber_->didFinishLaunchingAnswer = c.chainAnswer;
+    platform::Application::shared().setState(c.state);
     delegate_ = std::make_shared<TessalyRNAppDelegate>();
     testing::PlatformTrace platformTrace(trace_);
+    // Fonts come before the factory and the window.
+    auto fontsSeen = platform::FontManager::registrations().addListener([this](const auto&) {
+      EXPECT_FALSE(delegate_->reactNativeFactory());
+      EXPECT_FALSE(delegate_->window());
+    });
 
-    EXPECT_EQ(launch(Json{{"k", 1}}), chainAnswer);
+    EXPECT_EQ(launch(Json{{"k", 1}}), c.chainAnswer);
 
-    EXPECT_EQ(trace_.lines, (Lines{
-                                "subscriber.willBeginInitialization",
-                                "log [TessalyRN] launch",
-                                "TessalyRNLaunchHealth.launchStarted",
-                                "fonts 0",
-                                "log [TessalyRN] registered 0 fonts",
-                                "RNFBAppCheckModule.sharedInstance window",
-                                "FIRApp.configure",
-                                "start main window {\"k\":1}",
-                                "rootView main",
-                                "RNBranch.initSessionWithLaunchOptions:isReferrable: {\"k\":1} true",
-                                "subscriber.didFinishLaunching {\"k\":1}",
-                            }));
+    Lines expected = {
+        "subscriber.willBeginInitialization",
+        "log [TessalyRN] launch",
+        "TessalyRNLaunchHealth.launchStarted",
+        "fonts 0",
+        "log [TessalyRN] registered 0 fonts",
+        "RNFBAppCheckModule.sharedInstance window",
+        "FIRApp.configure",
+        "start main window {\"k\":1}",
+        "rootView main",
+        "RNBranch.initSessionWithLaunchOptions:isReferrable: {\"k\":1} true",
+    };
+    expected.insert(expected.end(), c.launchHealth.begin(), c.launchHealth.end());
+    expected.push_back("subscriber.didFinishLaunching {\"k\":1}");
+    EXPECT_EQ(trace_.lines, expected);
   }
 }
 
