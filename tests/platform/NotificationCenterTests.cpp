@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch/MainQueue.h"
@@ -32,6 +33,24 @@ TEST_F(NotificationCenterTest, postingThreadObserversRunInlineMainQueueObservers
   EXPECT_EQ(seen_, std::vector<std::string>{"inline:N:{\"k\":1}"});
   env_.settle();
   EXPECT_EQ(seen_, (std::vector<std::string>{"inline:N:{\"k\":1}", "main1:N:{\"k\":1}", "main2:N:{\"k\":1}"}));
+}
+
+TEST_F(NotificationCenterTest, aPostFromAnotherThreadReachesMainQueueObserversOnTheMainThread) {
+  std::thread::id mainRan, inlineRan;
+  center_.addObserver("N", nullptr, DeliveryQueue::MainQueue,
+                      [&](const Notification&) { mainRan = std::this_thread::get_id(); });
+  center_.addObserver("N", nullptr, DeliveryQueue::PostingThread,
+                      [&](const Notification&) { inlineRan = std::this_thread::get_id(); });
+  std::thread::id poster;
+  std::thread([&] {
+    poster = std::this_thread::get_id();
+    center_.post("N");
+  }).join();
+  EXPECT_EQ(inlineRan, poster);
+  EXPECT_EQ(mainRan, std::thread::id{});
+  env_.settle();
+  EXPECT_EQ(mainRan, std::this_thread::get_id());
+  EXPECT_TRUE(MainThread::isCurrent());
 }
 
 TEST_F(NotificationCenterTest, namesAndSendersFilter) {
