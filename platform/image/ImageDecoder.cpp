@@ -8,6 +8,8 @@
 #include <new>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <png.h>
 
 #include "platform/foundation/FileManager.h"
@@ -51,7 +53,8 @@ struct JpegJob {
   jpeg_error_mgr errors{};
   std::jmp_buf jump{};
   DecodedImage decoded;
-  std::vector<std::uint8_t> row;
+  bool inputEnded = false;   // the source ran out of bytes
+  bool scanCutShort = false;  // a scan needed bits that were not there
 };
 
 [[noreturn]] void jpegFailed(j_common_ptr info) {
@@ -59,7 +62,14 @@ struct JpegJob {
   std::longjmp(job->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr) {}
+// Warnings are quiet; the two that together mean a truncated file (which
+// libjpeg papers over with grey rows) are noted.
+void jpegMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  auto* job = static_cast<JpegJob*>(info->client_data);
+  if (info->err->msg_code == JWRN_JPEG_EOF) job->inputEnded = true;
+  if (info->err->msg_code == JWRN_HIT_MARKER) job->scanCutShort = true;
+}
 
 // Runs the whole decode; no value on any fatal libjpeg error.
 bool runJpeg(JpegJob* job, std::string_view bytes) {
@@ -78,6 +88,9 @@ bool runJpeg(JpegJob* job, std::string_view bytes) {
     JSAMPROW row = job->decoded.rgba.data() + stride * info->output_scanline;
     jpeg_read_scanlines(info, &row, 1);
   }
+  // A file cut off inside its image data fails, as a truncated PNG does; one
+  // that lacks only its end marker still decodes.
+  if (job->inputEnded && job->scanCutShort) return false;
   jpeg_finish_decompress(info);
   return true;
 }
@@ -92,13 +105,16 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes) {
   JpegJob* const job = owner.get();
   job->info.err = jpeg_std_error(&job->errors);
   job->errors.error_exit = jpegFailed;
-  job->errors.output_message = jpegQuiet;
+  job->errors.emit_message = jpegMessage;
   job->info.client_data = job;
-  jpeg_create_decompress(&job->info);
+  // Set before creating: creation itself can fail (out of memory) through
+  // error_exit. Destroying a struct that was never created is safe, as it
+  // starts zeroed.
   if (setjmp(job->jump) != 0) {
     jpeg_destroy_decompress(&job->info);
     return std::nullopt;
   }
+  jpeg_create_decompress(&job->info);
   bool ok = false;
   try {
     ok = runJpeg(job, bytes);

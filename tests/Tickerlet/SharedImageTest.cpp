@@ -42,13 +42,16 @@ TEST_F(SharedImageTest, anyFailureShowsTheLogo) {
   std::string truncated = pngBytes(40, 40);
   truncated.resize(truncated.size() / 2);
   writeCover("truncated.png", truncated);
+  std::string cutJpeg = jpegBytes(64, 64);
+  cutJpeg.resize(cutJpeg.size() - 10);  // inside the image data
+  writeCover("truncated.jpg", cutJpeg);
   writeCover("real.png", pngBytes(4, 4));
   std::filesystem::create_directories(container() / "sub");
   writeCover("sub/inner.png", pngBytes(4, 4));
   std::filesystem::create_directories(root_ / "outside");
   ASSERT_TRUE(platform::FileManager::writeAtomically(root_ / "outside" / "x.png", pngBytes(4, 4)));
 
-  for (const char* name : {"", "missing.png", "garbage.png", "truncated.png", "sub/inner.png", "../../outside/x.png",
+  for (const char* name : {"", "missing.png", "garbage.png", "truncated.png", "truncated.jpg", "sub/inner.png", "../../outside/x.png",
                            ".", "..", "https://cdn.example/covers/real.png", "sub"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(showsLogo(cover(name)));
@@ -89,6 +92,10 @@ TEST(ImageDecoderTest, decodesPngAndJpegBySignatureAndRefusesTheRest) {
   EXPECT_EQ(jpeg->format, platform::ImageFormat::Jpeg);
   EXPECT_EQ(jpeg->width, 17);
   EXPECT_EQ(jpeg->rgba.size(), 17u * 9u * 4u);
+
+  // A file lacking only its end marker still decodes.
+  const std::string wholeJpeg = jpegBytes(16, 16);
+  EXPECT_TRUE(platform::decodeImage(wholeJpeg.substr(0, wholeJpeg.size() - 2)));
 
   std::string badJpeg = jpegBytes(8, 8).substr(0, 20);
   for (const std::string& bytes : {std::string(), std::string("GIF89a"), badJpeg, std::string("\x89PNG\r\n\x1a\n", 8)}) {
