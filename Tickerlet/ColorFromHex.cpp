@@ -19,7 +19,9 @@ std::size_t spaceAt(std::string_view s, std::size_t at) {
   if (at + 2 < s.size()) {
     const unsigned a = byte(at), b = byte(at + 1), c = byte(at + 2);
     if (a == 0xE1 && b == 0x9A && c == 0x80) return 3;                    // U+1680
-    if (a == 0xE2 && b == 0x80 && (c <= 0x8A || c == 0xA8 || c == 0xA9 || c == 0xAF)) return 3;  // U+2000..200A, 2028, 2029, 202F
+    if (a == 0xE2 && b == 0x80 && ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF)) {
+      return 3;  // U+2000..200A, 2028, 2029, 202F
+    }
     if (a == 0xE2 && b == 0x81 && c == 0x9F) return 3;                    // U+205F
     if (a == 0xE3 && b == 0x80 && c == 0x80) return 3;                    // U+3000
   }

@@ -37,6 +37,8 @@ TEST(ColorFromHexTest, scansLikeThePlatformScanner) {
       {"#GHIJKL", black},
       {"0x", black},
       {"-22B870", black},
+      {"\xE2\x80" "22B870", black},  // a broken UTF-8 sequence is not white space
+      {"\xE2\x80\x83" "22B870", green},  // U+2003 EM SPACE is
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
