@@ -41,9 +41,11 @@ std::optional<std::int64_t> readInteger(const Json& object, const char* key) {
   if (value->is_number_integer()) return value->get<std::int64_t>();
   if (value->is_number_float()) {
     const double truncated = std::trunc(value->get<double>());
-    // 2^63 itself is out of range; -2^63 is in.
+    // Integers that fit arrive as integers, so a float that reads as -2^63
+    // was an integer just below the range (it rounded up) or a fraction or
+    // exponent form of that edge; both count as outside. 2^63 itself is out.
     constexpr double kLimit = 9223372036854775808.0;
-    if (!(truncated >= -kLimit && truncated < kLimit)) return std::nullopt;
+    if (!(truncated > -kLimit && truncated < kLimit)) return std::nullopt;
     return static_cast<std::int64_t>(truncated);
   }
   return std::nullopt;

@@ -48,6 +48,8 @@ TEST(ActivityStateDecodingTest, fieldsAreReadOneByOneAndWrongKindsAreAbsent) {
       {R"({"createdAt":9223372036854775807})", {}, false, {}, {}, {}, {}, INT64_MAX},
       {R"({"createdAt":9223372036854775808})", {}, false, {}, {}, {}, {}, std::nullopt},
       {R"({"createdAt":-9223372036854775808})", {}, false, {}, {}, {}, {}, INT64_MIN},
+      // Below the range, though it rounds to -2^63 as a double.
+      {R"({"createdAt":-9223372036854775809})", {}, false, {}, {}, {}, {}, std::nullopt},
       {R"({"createdAt":true,"type":7,"forceUnlocked":1})", {}, false, {}, {}, {}, std::nullopt, std::nullopt},
       {R"({"forceUnlocked":true,"createdAt":null})", {}, false, {}, {}, {}, true, std::nullopt},
       {R"({"series":"s1","type":null})", {}, false, {}, {}, {}, {}, {}},
