@@ -51,14 +51,14 @@ protected:
     EXPECT_TRUE(file && file->is_object() && file->size() == 1 && file->contains("event")) << *text;
     if (!file || !file->contains("event")) return Json::object();
     EXPECT_EQ(platform::writeJson(*file).size(), text->size()) << "not compact";
-    const Json& event = (*file)["event"];
+    Json event = (*file)["event"];  // a copy: a missing key reads as null, not an assertion
     EXPECT_TRUE(std::regex_match(event.value("id", ""), kLowerUUID));
     EXPECT_EQ(event["app_version"], kAppVersion);
     EXPECT_EQ(event["app_bundle_id"], kAppBundleId);
     EXPECT_EQ(event["os"], "ios");
     EXPECT_EQ(event["name"], "crash_logger-exception-caught");
     EXPECT_EQ(event["_user_id"], event["user_id"]);
-    const Json& properties = event["properties"];
+    Json& properties = event["properties"];
     EXPECT_EQ(properties["deviceModel"], "iPhone");
     EXPECT_EQ(properties["deviceManufacturer"], "Apple");
     EXPECT_EQ(properties["deviceSystem"], "iOS 17.4");
@@ -94,8 +94,8 @@ TEST_F(CrashCaptureTest, everyForcedCrashAndRealSignalLeavesItsReport) {
     SCOPED_TRACE(c.mode);
     platform::FileManager::removeItem(reportFile());
     platform::FileManager::removeItem(stateFile());
-    const Json event = crashAndRead({c.mode, "--identifiers", "--breadcrumbs=3"}, c.terminatedBy);
-    const Json& properties = event["properties"];
+    Json event = crashAndRead({c.mode, "--identifiers", "--breadcrumbs=3"}, c.terminatedBy);
+    Json& properties = event["properties"];
     EXPECT_EQ(properties["type"], c.type);
     EXPECT_EQ(properties["message"], c.message);
     EXPECT_EQ(properties["thread"], c.thread);
@@ -121,7 +121,7 @@ TEST_F(CrashCaptureTest, everyForcedCrashAndRealSignalLeavesItsReport) {
 }
 
 TEST_F(CrashCaptureTest, withoutIdentifiersTheEventHasFreshIdsAndAnUnknownUser) {
-  const Json event = crashAndRead({"force:abort"}, SIGABRT);
+  Json event = crashAndRead({"force:abort"}, SIGABRT);
   for (const char* key : {"id", "visit_id", "_visitor_id"}) {
     EXPECT_TRUE(std::regex_match(event.value(key, ""), kLowerUUID)) << key;
   }
@@ -136,18 +136,18 @@ TEST_F(CrashCaptureTest, withoutIdentifiersTheEventHasFreshIdsAndAnUnknownUser) 
 TEST_F(CrashCaptureTest, onlyTheExceptionStackIsCutToTenThousandCharacters) {
   std::string joined;
   for (int i = 0; i < kDeepSymbolCount; ++i) joined += (i ? "\n" : "") + deepSymbol(i);
-  const Json exception = crashAndRead({"deep_exception"}, SIGABRT);
+  Json exception = crashAndRead({"deep_exception"}, SIGABRT);
   const std::string stack = exception["properties"]["stack"];
   EXPECT_EQ(codePoints(stack), 10000u);
   EXPECT_EQ(stack, firstCodePoints(joined, 10000));
   EXPECT_EQ(exception["properties"]["message"], "deep");
 
-  const Json signal = crashAndRead({"deep_segv"}, SIGSEGV);
+  Json signal = crashAndRead({"deep_segv"}, SIGSEGV);
   EXPECT_GT(codePoints(signal["properties"]["stack"]), 10000u);
 }
 
 TEST_F(CrashCaptureTest, anExceptionWithoutReasonReportsItsName) {
-  const Json event = crashAndRead({"nameless_exception"}, SIGABRT);
+  Json event = crashAndRead({"nameless_exception"}, SIGABRT);
   EXPECT_EQ(event["properties"]["message"], "NamelessException");
   EXPECT_EQ(event["properties"]["stack"], "a\nb");
 }
@@ -155,12 +155,12 @@ TEST_F(CrashCaptureTest, anExceptionWithoutReasonReportsItsName) {
 TEST_F(CrashCaptureTest, withoutSignalHandlersOnlyExceptionsAreReported) {
   EXPECT_EQ(WTERMSIG(runHelper({"force:null_pointer", "--no-signal-handlers"})), SIGSEGV);
   EXPECT_FALSE(platform::FileManager::fileExists(reportFile()));
-  const Json event = crashAndRead({"force:exception", "--no-signal-handlers"}, SIGABRT);
+  Json event = crashAndRead({"force:exception", "--no-signal-handlers"}, SIGABRT);
   EXPECT_EQ(event["properties"]["type"], "uncaught_exception");
 }
 
 TEST_F(CrashCaptureTest, thePreviousHandlerRunsOnceAndASecondInstanceDoesNotChainToItself) {
-  const Json event = crashAndRead({"force:exception", "--previous-handler", "--second-instance", "--breadcrumbs=1"},
+  Json event = crashAndRead({"force:exception", "--previous-handler", "--second-instance", "--breadcrumbs=1"},
                                   SIGABRT);
   EXPECT_EQ(event["properties"]["type"], "uncaught_exception");
   EXPECT_EQ(event["properties"]["breadcrumbs"].size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(CrashCaptureTest, thePreviousHandlerRunsOnceAndASecondInstanceDoesNotChai
 
 TEST_F(CrashCaptureTest, theStateFilesDeviceIdWinsAndASecondCrashReplacesTheFirst) {
   platform::FileManager::writeAtomically(stateFile(), R"({"deviceId":"DEVICE-FROM-STATE","breadcrumbs":[]})");
-  const Json first = crashAndRead({"force:exception"}, SIGABRT, "DEVICE-FROM-STATE");
+  Json first = crashAndRead({"force:exception"}, SIGABRT, "DEVICE-FROM-STATE");
   EXPECT_EQ(first["properties"]["deviceId"], "DEVICE-FROM-STATE");
   const int status = runHelper({"segv"});
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);

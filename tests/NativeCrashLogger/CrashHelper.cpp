@@ -8,6 +8,9 @@
 //
 // Modes: force:<type> ("force:null" passes null), segv, overflow, deep_segv,
 // deep_exception, nameless_exception.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,17 @@
 #include "platform/uikit/Device.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
 #include "CrashHelperConstants.h"
+
+// Under AddressSanitizer and UBSan the helper leaves fatal signals to the
+// program: the crash logger's handlers when it installs them, else the
+// default action, so that the parent sees the same death with or without
+// the sanitizers. Options in the environment still take precedence.
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+extern "C" const char* __ubsan_default_options() {
+  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
 
 namespace {
 
@@ -105,8 +119,12 @@ int main(int argc, char** argv) {
     js.call("NativeCrashLogger.forceCrash", type == "null" ? Json::array({nullptr}) : Json::array({type}));
     platform::advance(100ms);
   } else if (mode == "segv") {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A store to a page that is mapped without access: a real fault, and
+    // not one of the undefined stores (null) that UBSan stops at first.
+    void* page = ::mmap(nullptr, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return 4;
+    *static_cast<volatile int*>(page) = 1;
   } else if (mode == "overflow") {
     return overflow(0);
   } else if (mode == "deep_segv") {
