@@ -180,6 +180,12 @@ void installUncaughtExceptionHandler() {
 void installFatalSignalHandlers() {
   platform::prepareSignalSafeCallStack();
   platform::installAlternateSignalStack();
+  // An alternate stack serves only the thread that installs it, and the
+  // platform's workers make their own; the main thread needs one too for a
+  // stack overflow there to reach the handler.
+  if (!platform::MainThread::isCurrent()) {
+    platform::MainQueue::shared().post([] { platform::installAlternateSignalStack(); });
+  }
   for (int signal : fatalSignals) {
     struct sigaction action {};
     action.sa_handler = handleFatalSignal;

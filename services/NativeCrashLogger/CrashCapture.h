@@ -56,8 +56,9 @@ void buildSignalReport(int signal);
 // that is handleUncaughtException itself (a second module instance).
 void installUncaughtExceptionHandler();
 // Installs handleFatalSignal for every signal of fatalSignals, on the
-// alternate signal stack; prepares the calling thread and the call-stack
-// capture first, so that the handler needs nothing it has to make.
+// alternate signal stack; prepares the calling thread (and, through the main
+// queue, the main thread) and the call-stack capture first, so that the
+// handler needs nothing it has to make.
 void installFatalSignalHandlers();
 
 // "SIGSEGV" and the other hooked names; "UNKNOWN(n)" for other numbers,

@@ -120,6 +120,13 @@ TEST_F(CrashCaptureTest, everyForcedCrashAndRealSignalLeavesItsReport) {
   }
 }
 
+TEST_F(CrashCaptureTest, aStackOverflowOnTheMainThreadIsCaughtWhenStartRanElsewhere) {
+  Json event = crashAndRead({"overflow", "--start-off-main"}, SIGSEGV);
+  EXPECT_EQ(event["properties"]["type"], "signal");
+  EXPECT_EQ(event["properties"]["signal"], 11);
+  EXPECT_EQ(event["properties"]["thread"], "main");
+}
+
 TEST_F(CrashCaptureTest, withoutIdentifiersTheEventHasFreshIdsAndAnUnknownUser) {
   Json event = crashAndRead({"force:abort"}, SIGABRT);
   for (const char* key : {"id", "visit_id", "_visitor_id"}) {

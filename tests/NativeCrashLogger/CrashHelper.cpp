@@ -5,6 +5,7 @@
 //
 //   native_crash_helper <sandbox> <mode> [--no-signal-handlers]
 //       [--identifiers] [--breadcrumbs=N] [--previous-handler] [--second-instance]
+//       [--start-off-main]
 //
 // Modes: force:<type> ("force:null" passes null), segv, overflow, deep_segv,
 // deep_exception, nameless_exception.
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/crash/PlatformException.h"
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
   platform::MainThread::bindToCurrentThread();
   platform::Device::current().setIdentifierForVendor(std::string(tessaly::testing::kVendorId));
   const std::string mode = argv[2];
-  bool signalHandlers = true, identifiers = false, previous = false, secondInstance = false;
+  bool signalHandlers = true, identifiers = false, previous = false, secondInstance = false, offMain = false;
   int breadcrumbs = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
     if (option == "--identifiers") identifiers = true;
     if (option == "--previous-handler") previous = true;
     if (option == "--second-instance") secondInstance = true;
+    if (option == "--start-off-main") offMain = true;
     if (option.rfind("--breadcrumbs=", 0) == 0) breadcrumbs = std::stoi(option.substr(14));
   }
   if (previous) platform::setUncaughtExceptionHandler(previousHandler);
@@ -104,7 +107,11 @@ int main(int argc, char** argv) {
     host = secondHost;  // the live module is the second one
   }
   platform::JavaScriptHandle js(host);
-  js.call("NativeCrashLogger.start", Json::array({signalHandlers}));
+  if (offMain) {
+    std::thread([&] { js.call("NativeCrashLogger.start", Json::array({signalHandlers})); }).join();
+  } else {
+    js.call("NativeCrashLogger.start", Json::array({signalHandlers}));
+  }
   if (identifiers) {
     js.call("NativeCrashLogger.setIdentifiers",
             Json::array({{{"userId", "user-42"}, {"visitorId", "visitor-7"}, {"visitId", "visit-9"}}}));
