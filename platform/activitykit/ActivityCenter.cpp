@@ -1,6 +1,7 @@
 #include "platform/activitykit/ActivityCenter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/dispatch/Executor.h"
@@ -9,6 +10,8 @@
 
 namespace platform {
 namespace {
+
+constexpr Duration kLongestStaleTimer = std::chrono::hours(24 * 365);
 
 bool isRunning(ActivityState state) { return state == ActivityState::Active || state == ActivityState::Stale; }
 
@@ -364,7 +367,16 @@ void ActivityCenter::scheduleStaleTimerLocked(Record& record) {
   const auto& stale = record.data.content.staleDate;
   if (record.data.state != ActivityState::Active || !stale) return;
   const double seconds = stale->timeIntervalSince1970 - Date::now().timeIntervalSince1970;
-  const auto delay = Duration(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(seconds * 1e9))));
+  // A stale date that lies further away than the longest timer is checked
+  // again when that timer fires; an unbounded delay would not fit in the
+  // integer and could fire at once, over and over.
+  const double nanoseconds = std::ceil(seconds * 1e9);
+  Duration delay = kLongestStaleTimer;
+  if (nanoseconds < 1.0) {
+    delay = Duration(1);
+  } else if (nanoseconds < static_cast<double>(kLongestStaleTimer.count())) {
+    delay = Duration(static_cast<std::int64_t>(nanoseconds));
+  }
   const std::string id = record.data.id;
   const std::uint64_t generation = ++record.staleGeneration;
   record.staleTimer =

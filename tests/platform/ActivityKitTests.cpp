@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
+
 #include "platform/activitykit/Activity.h"
 #include "platform/testing/TestEnvironment.h"
 
@@ -59,6 +62,16 @@ TEST_F(ActivityKitTest, anOverwrittenStaleDateDoesNotFireTheOldTimer) {
   EXPECT_EQ(activity.activityState(), ActivityState::Active);
   env_.advanceMs(1);
   EXPECT_EQ(activity.activityState(), ActivityState::Stale);
+}
+
+TEST_F(ActivityKitTest, aStaleDateFarAwayArmsNoTimerThatFiresAtOnce) {
+  const auto far = Date::fromMilliseconds(std::numeric_limits<std::int64_t>::max());
+  auto activity = request("a", far);
+  const auto deadline = TimerService::nextDeadline();
+  ASSERT_TRUE(deadline.has_value());
+  EXPECT_GT(*deadline - Clock::uptime(), std::chrono::hours(24));
+  env_.advanceMs(1000);
+  EXPECT_EQ(activity.activityState(), ActivityState::Active);
 }
 
 TEST_F(ActivityKitTest, endingKeepsTheActivityListedAndImmediateDismisses) {
