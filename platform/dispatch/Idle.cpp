@@ -16,7 +16,12 @@ bool settle(std::chrono::milliseconds bound) {
   auto& main = MainQueue::shared();
   for (;;) {
     main.runUntilIdle();
-    if (WorkTracker::pending() <= 0) return true;
+    if (WorkTracker::pending() <= 0) {
+      // With the manual clock a timer that is already due fires without time
+      // moving; with the real clock the timer thread does that.
+      if (Clock::isManual() && TimerService::fireNextDue(Clock::uptime())) continue;
+      return true;
+    }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     // Wake at least now and then: work on the main queue is counted too, so
     // the wait returns as soon as something is posted there or all is idle.

@@ -1,8 +1,10 @@
 #pragma once
 // Driving the simulated device from the main thread: settle() lets queued
-// work run until everything is idle (see WorkTracker); advance() moves the
-// manual clock, firing due timers one at a time in order and settling after
-// each. Both are bounded in real time and report false instead of hanging.
+// work run, and timers whose time has already come fire, until everything is
+// idle (see WorkTracker); advance() moves the manual clock, firing due timers
+// one at a time in order and settling after each. Both are bounded in real
+// time and report false instead of hanging. Call them from the main thread
+// outside any queued task: a task that settles counts as pending work itself.
 #include <chrono>
 #include <functional>
 

@@ -1,5 +1,7 @@
 #include "platform/dispatch/TimerService.h"
 
+#include "platform/dispatch/SerialQueue.h"
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -8,10 +10,19 @@
 namespace platform {
 namespace {
 
+// A timer posts through `post`, which keeps a serial queue alive until the
+// timer has fired; the main queue and the executor live for the process.
 struct Timer {
-  TaskQueue* queue;
+  std::function<void(Task)> post;
   Task task;
 };
+
+std::function<void(Task)> posterFor(TaskQueue& queue) {
+  if (auto* serial = dynamic_cast<SerialQueue*>(&queue)) {
+    return [self = serial->shared_from_this()](Task task) { self->post(std::move(task)); };
+  }
+  return [&queue](Task task) { queue.post(std::move(task)); };
+}
 
 struct Timers {
   std::mutex mutex;
@@ -55,7 +66,7 @@ void runRealTimerThread() {
     }
     auto timer = takeDue(t, now);
     lock.unlock();
-    timer->queue->post(std::move(timer->task));
+    timer->post(std::move(timer->task));
     lock.lock();
   }
 }
@@ -69,7 +80,7 @@ TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
   std::lock_guard lock(t.mutex);
   const TimerId id = t.nextId++;
   const Duration deadline = Clock::uptime() + (delay.count() < 0 ? Duration(0) : delay);
-  t.byDeadline.emplace(std::make_pair(deadline, id), Timer{&queue, std::move(task)});
+  t.byDeadline.emplace(std::make_pair(deadline, id), Timer{posterFor(queue), std::move(task)});
   t.deadlineOf.emplace(id, deadline);
   if (!Clock::isManual() && !t.threadStarted) {
     t.threadStarted = true;
@@ -96,7 +107,7 @@ bool TimerService::fireNextDue(Duration limit) {
   Clock::setManualUptime(t.byDeadline.begin()->first.first);
   auto timer = takeDue(t, limit);
   lock.unlock();
-  timer->queue->post(std::move(timer->task));
+  timer->post(std::move(timer->task));
   return true;
 }
 

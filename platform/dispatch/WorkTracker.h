@@ -47,16 +47,16 @@ public:
   void wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
     const bool counted = WorkTracker::isRunningCountedWork();
     while (!ready()) {
+      // Waiting for the next notification, not for a token: a waiter that
+      // arrives after a notification cannot take the wake-up of one before it.
+      const auto seen = generation_;
       if (counted) {
+        // A thread outside the queues (a test's own thread) was never
+        // counted, so only queued work stops counting here.
         ++waiters_;
         WorkTracker::end();
-        cv_.wait(lock, [this] { return wakeTokens_ > 0; });
-        --wakeTokens_;
-      } else {
-        // A thread outside the queues (a test's own thread) was never counted.
-        const auto seen = generation_;
-        cv_.wait(lock, [&] { return generation_ != seen; });
       }
+      cv_.wait(lock, [&] { return generation_ != seen; });
     }
   }
   // Wakes every waiter; each counted one is counted as work again before it
@@ -65,7 +65,6 @@ public:
     ++generation_;
     if (waiters_ > 0) {
       WorkTracker::begin(waiters_);
-      wakeTokens_ += waiters_;
       waiters_ = 0;
     }
     cv_.notify_all();
@@ -74,7 +73,6 @@ public:
 private:
   std::condition_variable cv_;
   std::int64_t waiters_ = 0;
-  std::int64_t wakeTokens_ = 0;
   std::uint64_t generation_ = 0;
 };
 

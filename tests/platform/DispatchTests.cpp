@@ -105,5 +105,19 @@ TEST_F(DispatchTest, timerScheduledFromATimerFiresWithinTheSameAdvance) {
   EXPECT_EQ(times, (std::vector<std::int64_t>{30, 60, 90}));
 }
 
+TEST_F(DispatchTest, aTimerKeepsItsSerialQueueAliveAndADueTimerFiresOnSettle) {
+  bool ranLater = false, ranNow = false;
+  {
+    auto queue = SerialQueue::make("short-lived");
+    queue->postAfter(10ms, [&] { ranLater = true; });
+    queue->postAfter(0ms, [&] { ranNow = true; });
+  }
+  env_.settle();
+  EXPECT_TRUE(ranNow);
+  EXPECT_FALSE(ranLater);
+  env_.advance(10ms);
+  EXPECT_TRUE(ranLater);
+}
+
 }  // namespace
 }  // namespace platform
