@@ -42,7 +42,10 @@ std::optional<URL> URL::parse(std::string_view text) {
   std::string copy(text);
   UriUriA uri;
   const char* errorPos = nullptr;
-  if (uriParseSingleUriA(&uri, copy.c_str(), &errorPos) != URI_SUCCESS) return std::nullopt;
+  // The whole text must parse: a NUL inside it is not a place to stop.
+  if (uriParseSingleUriExA(&uri, copy.data(), copy.data() + copy.size(), &errorPos) != URI_SUCCESS) {
+    return std::nullopt;
+  }
   URL url;
   url.text_ = copy;
   url.scheme_ = range(uri.scheme);

@@ -1,17 +1,21 @@
 #include "platform/log/LogSink.h"
 
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <memory>
 
 namespace platform {
 namespace {
 
-// Listeners of all sinks share one lock so that lines from different sinks
-// reach them in one order. Listeners run under it: they must not write logs.
+// Lines wait in one queue, so that listeners see them in write order across
+// sinks; one thread at a time delivers them, outside the lock.
 struct ListenerTable {
-  std::recursive_mutex mutex;
+  std::mutex mutex;
   uint64_t nextId = 1;
-  std::map<uint64_t, std::pair<const LogSink*, LogSink::Listener>> listeners;  // null sink: all
+  std::map<uint64_t, std::pair<const LogSink*, std::shared_ptr<LogSink::Listener>>> listeners;  // null sink: all
+  std::deque<std::pair<const LogSink*, std::string>> undelivered;
+  bool delivering = false;
 };
 
 ListenerTable& listenerTable() {
@@ -23,12 +27,32 @@ Subscription addListenerFor(const LogSink* sink, LogSink::Listener listener) {
   auto& table = listenerTable();
   std::lock_guard lock(table.mutex);
   const uint64_t id = table.nextId++;
-  table.listeners.emplace(id, std::make_pair(sink, std::move(listener)));
+  table.listeners.emplace(id, std::make_pair(sink, std::make_shared<LogSink::Listener>(std::move(listener))));
   return Subscription([id] {
     auto& t = listenerTable();
     std::lock_guard l(t.mutex);
     t.listeners.erase(id);
   });
+}
+
+void deliver(const LogSink* sink, std::string line) {
+  auto& table = listenerTable();
+  std::unique_lock lock(table.mutex);
+  table.undelivered.emplace_back(sink, std::move(line));
+  if (table.delivering) return;
+  table.delivering = true;
+  while (!table.undelivered.empty()) {
+    auto [from, text] = std::move(table.undelivered.front());
+    table.undelivered.pop_front();
+    std::vector<std::shared_ptr<LogSink::Listener>> targets;
+    for (auto& [id, entry] : table.listeners) {
+      if (entry.first == nullptr || entry.first == from) targets.push_back(entry.second);
+    }
+    lock.unlock();
+    for (auto& target : targets) (*target)(from->kind(), text);
+    lock.lock();
+  }
+  table.delivering = false;
 }
 
 }  // namespace
@@ -68,8 +92,6 @@ LogSink& LogSink::of(LogSinkKind kind) {
 
 void LogSink::write(std::string_view text) {
   std::string line(text);
-  auto& table = listenerTable();
-  std::lock_guard tableLock(table.mutex);
   bool echo;
   {
     std::lock_guard lock(mutex_);
@@ -77,9 +99,7 @@ void LogSink::write(std::string_view text) {
     echo = echo_;
   }
   if (echo) std::fprintf(stderr, "[%s] %s\n", logSinkName(kind_), line.c_str());
-  for (auto& [id, entry] : table.listeners) {
-    if (entry.first == nullptr || entry.first == this) entry.second(kind_, line);
-  }
+  deliver(this, std::move(line));
 }
 
 std::vector<std::string> LogSink::lines() const {

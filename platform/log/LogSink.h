@@ -1,10 +1,12 @@
 #pragma once
 // The three places the system writes lines to: the system log, the module
 // host's debug log and standard output. Each sink keeps every line written to
-// it (tests assert exact lines) and tells its listeners, in registration
-// order, on the writing thread. A listener on all sinks at once sees lines
-// in the one order they were written across sinks. Nothing is echoed to the
-// real terminal unless echo is switched on.
+// it (tests assert exact lines) and tells its listeners. Listeners see lines
+// one at a time, in the one order they were written across all sinks, and
+// are called outside any lock: on the writing thread, or, while another
+// thread is delivering lines, on that thread (so a line written by a listener
+// is delivered after the current one). Nothing is echoed to the real terminal
+// unless echo is switched on.
 #include <functional>
 #include <mutex>
 #include <string>

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/URL.h"
+#include "platform/log/LogSink.h"
+
+namespace platform {
+namespace {
+
+TEST(URLTest, parsesOnlyWholeValidTextAndNamesTheLastComponent) {
+  struct Case {
+    std::string text;
+    bool parses;
+    std::string scheme, lastComponent;
+  };
+  const Case cases[] = {
+      {"https://cdn.example.com/covers/tide%20keeper.png?size=2", true, "https", "tide keeper.png"},
+      {"tessaly://series/42/read", true, "tessaly", "read"},
+      {"HTTP://example.com/", true, "http", "/"},
+      {"https://example.com", true, "https", ""},
+      {"cover.png", true, "", "cover.png"},
+      {"", false, "", ""},
+      {"http://exa mple.com/a", false, "", ""},
+      {"https://example.com/a\u00b5", false, "", ""},
+      {std::string("tessaly://x\0junk", 16), false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto url = URL::parse(c.text);
+    ASSERT_EQ(url.has_value(), c.parses);
+    if (!url) continue;
+    EXPECT_EQ(url->scheme(), c.scheme);
+    EXPECT_EQ(url->lastPathComponent(), c.lastComponent);
+    EXPECT_EQ(url->absoluteString(), c.text);
+  }
+}
+
+TEST(LogSinkTest, listenersSeeOneOrderAcrossSinksAndMayWriteThemselves) {
+  std::vector<std::string> seen;
+  auto all = LogSink::addGlobalListener([&](LogSinkKind kind, const std::string& line) {
+    seen.push_back(std::string(logSinkName(kind)) + ":" + line);
+    if (line == "first") debugLog("from listener");
+  });
+  systemLog("first");
+  standardOutput("second");
+  EXPECT_EQ(seen, (std::vector<std::string>{"system:first", "debug:from listener", "stdout:second"}));
+  EXPECT_EQ(LogSink::debug().lines(), std::vector<std::string>{"from listener"});
+  all.cancel();
+  systemLog("unheard");
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
+}  // namespace platform
