@@ -3,7 +3,9 @@
 // callback is optional: a subscriber overrides the ones it answers, and the
 // base's own versions mean "does not answer" (the manager skips such a
 // subscriber for that callback, as if it did not respond to the selector).
-// Callbacks arrive on the main thread, in chain order.
+// An override must therefore never call the base's version of the callback
+// it answers: that would mark it as not answering. Callbacks arrive on the
+// main thread, in chain order.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide subscriber chain. On first use it is filled from the
 // module provider's ordered subscriber list (each class instantiated once);
-// registerSubscriber appends further subscribers (hosts and tests).
+// registerSubscriber appends further subscribers (hosts and tests). Used on
+// the main thread, as the callbacks are.
 #include <memory>
 #include <vector>
 
