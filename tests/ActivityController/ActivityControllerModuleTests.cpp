@@ -186,8 +186,12 @@ TEST_F(ActivityControllerTest, stopEndsAListedActivityWhateverItsState) {
 
 TEST_F(ActivityControllerTest, listOfActivitiesSortsRunningActivitiesById) {
   // Made before the module exists, so no duplicate check ends any of them.
+  // Ids are random: keep requesting until the system's order is not sorted,
+  // so that only sorting can give the expected answer.
   std::vector<std::string> running;
-  for (int i = 0; i < 4; ++i) running.push_back(requestDirectly(countdownState("s" + std::to_string(i), kNowMs + 10)));
+  for (int i = 0; i < 4 || std::is_sorted(running.begin(), running.end()); ++i) {
+    running.push_back(requestDirectly(countdownState("s" + std::to_string(i), kNowMs + 10)));
+  }
   const std::string ended = requestDirectly(rewardState());
   const std::string dismissed = requestDirectly(rewardState());
   ActivityCenter::shared().endBySystem(ended);
