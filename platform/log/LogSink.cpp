@@ -1,6 +1,5 @@
 #include "platform/log/LogSink.h"
 
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -92,13 +91,10 @@ LogSink& LogSink::of(LogSinkKind kind) {
 
 void LogSink::write(std::string_view text) {
   std::string line(text);
-  bool echo;
   {
     std::lock_guard lock(mutex_);
     lines_.push_back(line);
-    echo = echo_;
   }
-  if (echo) std::fprintf(stderr, "[%s] %s\n", logSinkName(kind_), line.c_str());
   deliver(this, std::move(line));
 }
 
@@ -110,11 +106,6 @@ std::vector<std::string> LogSink::lines() const {
 void LogSink::clear() {
   std::lock_guard lock(mutex_);
   lines_.clear();
-}
-
-void LogSink::setEcho(bool echo) {
-  std::lock_guard lock(mutex_);
-  echo_ = echo;
 }
 
 Subscription LogSink::addListener(Listener listener) { return addListenerFor(this, std::move(listener)); }

@@ -5,8 +5,7 @@
 // one at a time, in the one order they were written across all sinks, and
 // are called outside any lock: on the writing thread, or, while another
 // thread is delivering lines, on that thread (so a line written by a listener
-// is delivered after the current one). Nothing is echoed to the real terminal
-// unless echo is switched on.
+// is delivered after the current one). Nothing reaches the real terminal.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,7 +32,6 @@ public:
   void write(std::string_view line);
   std::vector<std::string> lines() const;
   void clear();
-  void setEcho(bool echo);
 
   // Listens to this sink only.
   Subscription addListener(Listener listener);
@@ -48,7 +46,6 @@ private:
   const LogSinkKind kind_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
-  bool echo_ = false;
 };
 
 // Shorthands used by the system's code.
