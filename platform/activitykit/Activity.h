@@ -62,10 +62,10 @@ public:
   // Every activity of A started from now on, by the app or by a remote push.
   static AsyncStream<Activity> activityUpdates() {
     detail::requireSystemVersion(16, 2, "Activity.activityUpdates");
-    auto [stream, continuation] = AsyncStream<Activity>::make();
+    auto made = AsyncStream<Activity>::make();
     ActivityCenter::shared().addActivitySink(
-        typeName(), [continuation](const std::string& id) { return continuation.yield(Activity(id)); });
-    return std::move(stream);
+        typeName(), [continuation = made.second](const std::string& id) { return continuation.yield(Activity(id)); });
+    return std::move(made.first);
   }
 
   static AsyncStream<PushToken> pushToStartTokenUpdates() {
