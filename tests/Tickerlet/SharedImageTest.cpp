@@ -7,7 +7,7 @@
 #include "Tickerlet/TessalyLogo.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
-#include "platform/image/ImageDecoder.h"
+#include "platform/image/ImageLoader.h"
 
 namespace tickerlet {
 namespace {
@@ -83,11 +83,11 @@ TEST_F(SharedImageTest, coverAndLogoAreSizedAndClippedAlike) {
 }
 
 TEST(ImageDecoderTest, decodesPngAndJpegBySignatureAndRefusesTheRest) {
-  auto png = platform::decodeImage(pngBytes(3, 2));
+  auto png = platform::loadImage(pngBytes(3, 2), platform::kFullSize);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->format, platform::ImageFormat::Png);
   EXPECT_EQ(png->rgba.size(), 3u * 2u * 4u);
-  auto jpeg = platform::decodeImage(jpegBytes(17, 9));
+  auto jpeg = platform::loadImage(jpegBytes(17, 9), platform::kFullSize);
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->format, platform::ImageFormat::Jpeg);
   EXPECT_EQ(jpeg->width, 17);
@@ -95,16 +95,16 @@ TEST(ImageDecoderTest, decodesPngAndJpegBySignatureAndRefusesTheRest) {
 
   // A file lacking only its end marker still decodes.
   const std::string wholeJpeg = jpegBytes(16, 16);
-  EXPECT_TRUE(platform::decodeImage(wholeJpeg.substr(0, wholeJpeg.size() - 2)));
+  EXPECT_TRUE(platform::loadImage(wholeJpeg.substr(0, wholeJpeg.size() - 2), platform::kFullSize));
 
   std::string badJpeg = jpegBytes(8, 8).substr(0, 20);
   for (const std::string& bytes : {std::string(), std::string("GIF89a"), badJpeg, std::string("\x89PNG\r\n\x1a\n", 8)}) {
-    EXPECT_FALSE(platform::decodeImage(bytes));
+    EXPECT_FALSE(platform::loadImage(bytes, platform::kFullSize));
   }
 }
 
 TEST(ImageDecoderTest, theExtensionLogoAssetIsASmallPicture) {
-  auto logo = platform::decodeImageFile(std::filesystem::path(TICKERLET_ASSET_DIR) / "tessaly_logo.png");
+  auto logo = platform::loadImageFile(std::filesystem::path(TICKERLET_ASSET_DIR) / "tessaly_logo.png", platform::kFullSize);
   ASSERT_TRUE(logo);
   EXPECT_LE(logo->width, 64);
   EXPECT_GT(logo->height, 0);
