@@ -1,6 +1,7 @@
 // PNG through libpng's row interface, so that a large image is reduced as
 // its rows arrive and never held whole.
 #include <csetjmp>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -30,6 +31,13 @@ void pngRead(png_structp png, png_bytep out, png_size_t size) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
   if (job->in->read(out, size) != size) png_error(png, "truncated");
 }
+
+// libpng's chunk limit does not cover every chunk (a text chunk declaring
+// 2 GB is allocated whole): every allocation it makes is held to the limit.
+png_voidp pngAllocate(png_structp, png_alloc_size_t size) {
+  return size <= kMaxPngChunkBytes ? std::malloc(size) : nullptr;
+}
+void pngFree(png_structp, png_voidp memory) { std::free(memory); }
 
 [[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngWarning(png_structp, png_const_charp) {}
@@ -103,7 +111,8 @@ std::optional<DecodedImage> decodePng(ImageByteReader& in, int maxPixelSize) {
     return std::nullopt;
   }
   job->in = &in;
-  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning, nullptr, pngAllocate,
+                                      pngFree);
   if (job->png == nullptr) return std::nullopt;
   job->info = png_create_info_struct(job->png);
   std::optional<DecodedImage> result;

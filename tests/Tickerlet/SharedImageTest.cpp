@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/image/ImageLoader.h"
+#include "platform/testing/ImageWriters.h"
 
 namespace tickerlet {
 namespace {
@@ -58,6 +62,57 @@ TEST_F(SharedImageTest, anyFailureShowsTheLogo) {
   }
   EXPECT_FALSE(showsLogo(cover("real.png")));
   EXPECT_TRUE(showsLogo(cover(std::string("real.png\0.jpg", 13))));
+}
+
+TEST_F(SharedImageTest, onlyARegularFileInTheContainerIsRead) {
+  const std::string png = pngBytes(4, 4);
+  writeCover("real.png", png);
+  ASSERT_TRUE(platform::FileManager::writeAtomically(root_ / "outside.png", png));
+  ASSERT_EQ(::mkfifo((container() / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", container() / "zero.png");
+  std::filesystem::create_symlink("/dev/urandom", container() / "random.png");
+  std::filesystem::create_symlink("/etc/passwd", container() / "system.png");
+  std::filesystem::create_symlink("../outside.png", container() / "outside.png");
+  std::filesystem::create_symlink("real.png", container() / "alias.png");
+  std::filesystem::create_directories(container() / "folder.png");
+  writeCover("empty.png", "");
+  for (const char* name : {"fifo.png", "zero.png", "random.png", "system.png", "outside.png", "alias.png", "folder.png",
+                           "empty.png", "../outside.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(showsLogo(cover(name)));
+  }
+  EXPECT_FALSE(showsLogo(cover("real.png")));
+}
+
+TEST_F(SharedImageTest, aCoverIsDecodedAtTheSizeItIsDrawn) {
+  using namespace platform::testing;
+  // 51 x 81 points at three pixels a point.
+  EXPECT_EQ(coverPixelSize(51, 81), 243);
+  EXPECT_EQ(coverPixelSize(0, 0), 1);
+  EXPECT_EQ(coverPixelSize(std::nan(""), 81), 1);
+  EXPECT_EQ(coverPixelSize(1e300, 81), platform::kMaxImageDimension);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"big.jpg", jpegFile(quadrants(5000, 4000)), 243, 194},
+      {"big.png", pngFile(quadrants(4097, 4096), PngOptions{.fast = true}), 243, 243},
+      {"cmyk.jpg", jpegFile(quadrants(600, 900), JpegOptions{.color = JpegColor::Cmyk}), 162, 243},
+      {"ycck.jpg", jpegFile(quadrants(60, 90), JpegOptions{.color = JpegColor::Ycck}), 60, 90},
+      {"cover.webp", webpFile(quadrants(300, 450), false), 162, 243},
+      {"cover.gif", gifFile(quadrants(60, 90)), 60, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeCover(c.name, c.bytes);
+    const View view = cover(c.name);
+    ASSERT_FALSE(showsLogo(view));
+    EXPECT_EQ(view.as<Image>()->pixelWidth, c.width);
+    EXPECT_EQ(view.as<Image>()->pixelHeight, c.height);
+  }
 }
 
 TEST_F(SharedImageTest, withoutTheContainerEvenAPresentFileShowsTheLogo) {
