@@ -46,7 +46,7 @@ inline constexpr std::uint64_t kMaxDecodedPixels = 16u * 1024u * 1024u;
 inline constexpr std::uint64_t kMaxDecoderMemory = 48u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngChunkBytes = 4u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngCachedChunks = 128;
-inline constexpr int kMaxJpegScans = 64;
+inline constexpr int kMaxJpegScans = 32;
 
 // maxPixelSize for every pixel of the image.
 inline constexpr int kFullSize = 0;

@@ -186,8 +186,10 @@ std::string pngDeclaringAHugeChunk() {
 }
 
 TEST(ImageLoaderTest, decoderLimitsRefuseCostlyFiles) {
-  // About ten scans is usual; the limit leaves room above that.
-  EXPECT_TRUE(loadImage(withRepeatedScans(kMaxJpegScans - 20), 32));
+  // About ten scans is usual (these have ten of their own); the limit
+  // leaves room above that.
+  EXPECT_TRUE(loadImage(withRepeatedScans(kMaxJpegScans - 10), 32));
+  EXPECT_FALSE(loadImage(withRepeatedScans(kMaxJpegScans - 9), 32));
   EXPECT_FALSE(loadImage(withRepeatedScans(200), 32));
   EXPECT_FALSE(loadImage(withRepeatedScans(20000), 32));
 
