@@ -11,8 +11,9 @@
 // Files: only a regular file is read. The last path component is opened
 // without following a symbolic link and without blocking (a FIFO or a device
 // is refused, never waited on), the open descriptor is checked with fstat,
-// and at most kMaxImageFileBytes are read from that descriptor. The folders
-// above the file are the caller's to trust.
+// and at most kMaxImageFileBytes are read from that descriptor, as the
+// decoder asks for them (WebP is read whole). The folders above the file are
+// the caller's to trust; a hard link is a regular file like any other.
 //
 // Size: the decode is no larger than it is drawn. With a maxPixelSize, the
 // longer side of the result is at most that many pixels, the aspect ratio
@@ -23,7 +24,8 @@
 //
 // Limits, each making the image undecodable rather than slow or huge: either
 // side above kMaxImageDimension; a PNG chunk above kMaxPngChunkBytes (libpng's
-// chunk limit) or more than kMaxPngCachedChunks ancillary chunks; a JPEG with
+// chunk limit, and a bound on every allocation libpng makes) or more than
+// kMaxPngCachedChunks ancillary chunks kept (more are skipped); a JPEG with
 // more than kMaxJpegScans scans or whose decoder needs more than
 // kMaxDecoderMemory (a progressive JPEG keeps all its coefficients: about 3
 // bytes per pixel at 4:2:0); a lossless WebP of more than kMaxDecoderMemory
