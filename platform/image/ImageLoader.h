@@ -67,7 +67,9 @@ struct DecodedImage {
 std::optional<ImageFormat> sniffImageFormat(std::string_view bytes);
 
 // maxPixelSize: the longest side wanted, or kFullSize. A negative size is
-// taken as kFullSize.
+// taken as kFullSize. Whether a file decodes at all is
+// loadImageFile(path, 32).has_value(): every byte of the image is decoded,
+// into a thumbnail of at most 32 pixels.
 std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize);
 std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize);
 
