@@ -1,11 +1,13 @@
 #include "Tickerlet/SharedImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
 #include "Tickerlet/TessalyLogo.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/image/ImageDecoder.h"
+#include "platform/image/ImageLoader.h"
 
 namespace tickerlet {
 
@@ -13,16 +15,24 @@ using namespace platform::view;
 
 namespace {
 
-std::optional<View> coverImage(const std::string& imageName) {
+std::optional<View> coverImage(const std::string& imageName, int maxPixelSize) {
   auto container = platform::FileManager::containerPath(kAppGroupIdentifier);
   if (!container || !isPlainFileName(imageName)) return std::nullopt;
   const auto path = *container / imageName;
-  auto decoded = platform::decodeImageFile(path);
+  auto decoded = platform::loadImageFile(path, maxPixelSize);
   if (!decoded) return std::nullopt;
   return View::fileImage(path, decoded->width, decoded->height);
 }
 
 }  // namespace
+
+int coverPixelSize(double width, double height) {
+  const double side = std::max(width, height) * kCoverPixelsPerPoint;
+  // A frame of no size (or not a number) still gets a tiny image, never a
+  // full decode.
+  if (!(side >= 1)) return 1;
+  return static_cast<int>(std::ceil(std::min(side, static_cast<double>(platform::kMaxImageDimension))));
+}
 
 bool isPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -30,7 +40,7 @@ bool isPlainFileName(std::string_view name) {
 }
 
 View SharedImage::body() const {
-  View image = coverImage(imageName).value_or(logoImage());
+  View image = coverImage(imageName, coverPixelSize(width, height)).value_or(logoImage());
   return std::move(image)
       .resizable(EdgeInsets{}, ResizingMode::Stretch)
       .aspectRatio(std::nullopt, ContentMode::Fill)

@@ -11,8 +11,10 @@ inline constexpr const char* kAppGroupIdentifier = "group.org.reactjs.native.Quo
 
 // A cover read from the root of the app-group container, or the logo when
 // there is no container, the name is not a plain file name, or the file is
-// missing or does not decode. Sized and clipped the same either way. Reads
-// and decodes the file each time its body is built.
+// missing, not a regular file or does not decode. Sized and clipped the same
+// either way. Reads and decodes the file each time its body is built, no
+// larger than it is drawn (coverPixelSize); the image records the decoded
+// pixel size.
 struct SharedImage {
   std::string imageName;
   double width = 0;
@@ -21,6 +23,13 @@ struct SharedImage {
 
   platform::view::View body() const;
 };
+
+// Pixels per point of the densest screens the extension draws on.
+inline constexpr double kCoverPixelsPerPoint = 3;
+
+// The longest side, in pixels, of a cover decoded for a frame of width x
+// height points: the frame's longer side at kCoverPixelsPerPoint.
+int coverPixelSize(double width, double height);
 
 // Not empty, no path separator (nor NUL), neither "." nor "..".
 bool isPlainFileName(std::string_view name);

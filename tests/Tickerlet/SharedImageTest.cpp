@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -7,7 +10,8 @@
 #include "Tickerlet/TessalyLogo.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
-#include "platform/image/ImageDecoder.h"
+#include "platform/image/ImageLoader.h"
+#include "platform/testing/ImageWriters.h"
 
 namespace tickerlet {
 namespace {
@@ -60,6 +64,57 @@ TEST_F(SharedImageTest, anyFailureShowsTheLogo) {
   EXPECT_TRUE(showsLogo(cover(std::string("real.png\0.jpg", 13))));
 }
 
+TEST_F(SharedImageTest, onlyARegularFileInTheContainerIsRead) {
+  const std::string png = pngBytes(4, 4);
+  writeCover("real.png", png);
+  ASSERT_TRUE(platform::FileManager::writeAtomically(root_ / "outside.png", png));
+  ASSERT_EQ(::mkfifo((container() / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", container() / "zero.png");
+  std::filesystem::create_symlink("/dev/urandom", container() / "random.png");
+  std::filesystem::create_symlink("/etc/passwd", container() / "system.png");
+  std::filesystem::create_symlink("../outside.png", container() / "outside.png");
+  std::filesystem::create_symlink("real.png", container() / "alias.png");
+  std::filesystem::create_directories(container() / "folder.png");
+  writeCover("empty.png", "");
+  for (const char* name : {"fifo.png", "zero.png", "random.png", "system.png", "outside.png", "alias.png", "folder.png",
+                           "empty.png", "../outside.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(showsLogo(cover(name)));
+  }
+  EXPECT_FALSE(showsLogo(cover("real.png")));
+}
+
+TEST_F(SharedImageTest, aCoverIsDecodedAtTheSizeItIsDrawn) {
+  using namespace platform::testing;
+  // 51 x 81 points at three pixels a point.
+  EXPECT_EQ(coverPixelSize(51, 81), 243);
+  EXPECT_EQ(coverPixelSize(0, 0), 1);
+  EXPECT_EQ(coverPixelSize(std::nan(""), 81), 1);
+  EXPECT_EQ(coverPixelSize(1e300, 81), platform::kMaxImageDimension);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"big.jpg", jpegFile(quadrants(5000, 4000)), 243, 194},
+      {"big.png", pngFile(quadrants(4097, 4096), PngOptions{.fast = true}), 243, 243},
+      {"cmyk.jpg", jpegFile(quadrants(600, 900), JpegOptions{.color = JpegColor::Cmyk}), 162, 243},
+      {"ycck.jpg", jpegFile(quadrants(60, 90), JpegOptions{.color = JpegColor::Ycck}), 60, 90},
+      {"cover.webp", webpFile(quadrants(300, 450), false), 162, 243},
+      {"cover.gif", gifFile(quadrants(60, 90)), 60, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeCover(c.name, c.bytes);
+    const View view = cover(c.name);
+    ASSERT_FALSE(showsLogo(view));
+    EXPECT_EQ(view.as<Image>()->pixelWidth, c.width);
+    EXPECT_EQ(view.as<Image>()->pixelHeight, c.height);
+  }
+}
+
 TEST_F(SharedImageTest, withoutTheContainerEvenAPresentFileShowsTheLogo) {
   writeCover("real.png", pngBytes(4, 4));
   // Covers in the framework's other app group are not seen.
@@ -83,11 +138,11 @@ TEST_F(SharedImageTest, coverAndLogoAreSizedAndClippedAlike) {
 }
 
 TEST(ImageDecoderTest, decodesPngAndJpegBySignatureAndRefusesTheRest) {
-  auto png = platform::decodeImage(pngBytes(3, 2));
+  auto png = platform::loadImage(pngBytes(3, 2), platform::kFullSize);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->format, platform::ImageFormat::Png);
   EXPECT_EQ(png->rgba.size(), 3u * 2u * 4u);
-  auto jpeg = platform::decodeImage(jpegBytes(17, 9));
+  auto jpeg = platform::loadImage(jpegBytes(17, 9), platform::kFullSize);
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->format, platform::ImageFormat::Jpeg);
   EXPECT_EQ(jpeg->width, 17);
@@ -95,16 +150,16 @@ TEST(ImageDecoderTest, decodesPngAndJpegBySignatureAndRefusesTheRest) {
 
   // A file lacking only its end marker still decodes.
   const std::string wholeJpeg = jpegBytes(16, 16);
-  EXPECT_TRUE(platform::decodeImage(wholeJpeg.substr(0, wholeJpeg.size() - 2)));
+  EXPECT_TRUE(platform::loadImage(wholeJpeg.substr(0, wholeJpeg.size() - 2), platform::kFullSize));
 
   std::string badJpeg = jpegBytes(8, 8).substr(0, 20);
   for (const std::string& bytes : {std::string(), std::string("GIF89a"), badJpeg, std::string("\x89PNG\r\n\x1a\n", 8)}) {
-    EXPECT_FALSE(platform::decodeImage(bytes));
+    EXPECT_FALSE(platform::loadImage(bytes, platform::kFullSize));
   }
 }
 
 TEST(ImageDecoderTest, theExtensionLogoAssetIsASmallPicture) {
-  auto logo = platform::decodeImageFile(std::filesystem::path(TICKERLET_ASSET_DIR) / "tessaly_logo.png");
+  auto logo = platform::loadImageFile(std::filesystem::path(TICKERLET_ASSET_DIR) / "tessaly_logo.png", platform::kFullSize);
   ASSERT_TRUE(logo);
   EXPECT_LE(logo->width, 64);
   EXPECT_GT(logo->height, 0);

@@ -1,0 +1,119 @@
+// The first frame of a GIF through giflib, line by line, on its logical
+// screen (transparent where the frame does not cover it).
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include <gif_lib.h>
+
+#include "platform/image/ImageDecoders.h"
+#include "platform/image/ImageResampler.h"
+
+namespace platform::image {
+namespace {
+
+int gifRead(GifFileType* gif, GifByteType* out, int size) {
+  if (size <= 0) return 0;
+  return static_cast<int>(static_cast<ImageByteReader*>(gif->UserData)->read(out, static_cast<std::size_t>(size)));
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using GifFile = std::unique_ptr<GifFileType, GifCloser>;
+
+// Skips the records before the first image, keeping the transparent colour
+// of the last graphics control extension. False at the end of the file or
+// on an error.
+bool seekFirstImage(GifFileType* gif, int* transparent) {
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+    if (type == IMAGE_DESC_RECORD_TYPE) return true;
+    if (type != EXTENSION_RECORD_TYPE) return false;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+      GraphicsControlBlock control{};
+      if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) *transparent = control.TransparentColor;
+    }
+    while (block != nullptr) {
+      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize) {
+  try {
+    int error = 0;
+    GifFile gif(DGifOpen(&in, gifRead, &error));
+    if (!gif) return std::nullopt;
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (!seekFirstImage(gif.get(), &transparent) || DGifGetImageDesc(gif.get()) == GIF_ERROR) return std::nullopt;
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+    if (colors == nullptr || colors->Colors == nullptr || frame.Width <= 0 || frame.Height <= 0) return std::nullopt;
+    // A screen of no size is taken to be the frame's.
+    PixelSize screen{gif->SWidth, gif->SHeight};
+    if (screen.width <= 0 || screen.height <= 0) screen = {frame.Left + frame.Width, frame.Top + frame.Height};
+    if (!acceptableSize(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), maxPixelSize) ||
+        frame.Width > kMaxImageDimension || frame.Height > kMaxImageDimension) {
+      return std::nullopt;
+    }
+    const PixelSize target = fitWithin(screen.width, screen.height, maxPixelSize);
+    ImageResampler resampler(screen, target);
+    const auto width = static_cast<std::size_t>(frame.Width);
+    auto line = std::make_unique<GifPixelType[]>(width);
+    auto rgba = std::make_unique<std::uint8_t[]>(width * 4);
+
+    const auto addLine = [&](int y) {
+      for (std::size_t x = 0; x < width; ++x) {
+        const int index = line[x];
+        std::uint8_t* p = rgba.get() + 4 * x;
+        if (index == transparent || index >= colors->ColorCount) {
+          std::fill(p, p + 4, std::uint8_t{0});
+        } else {
+          const GifColorType& color = colors->Colors[index];
+          p[0] = color.Red;
+          p[1] = color.Green;
+          p[2] = color.Blue;
+          p[3] = 255;
+        }
+      }
+      resampler.addRow(frame.Top + y, rgba.get(), frame.Left, frame.Width);
+    };
+    if (frame.Interlace) {
+      static constexpr int kStart[] = {0, 4, 2, 1};
+      static constexpr int kStep[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (int y = kStart[pass]; y < frame.Height; y += kStep[pass]) {
+          if (DGifGetLine(gif.get(), line.get(), frame.Width) == GIF_ERROR) return std::nullopt;
+          addLine(y);
+        }
+      }
+    } else {
+      for (int y = 0; y < frame.Height; ++y) {
+        if (DGifGetLine(gif.get(), line.get(), frame.Width) == GIF_ERROR) return std::nullopt;
+        addLine(y);
+      }
+    }
+    DecodedImage decoded;
+    decoded.format = ImageFormat::Gif;
+    decoded.width = target.width;
+    decoded.height = target.height;
+    decoded.sourceWidth = screen.width;
+    decoded.sourceHeight = screen.height;
+    decoded.rgba = resampler.finish();
+    return decoded;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace platform::image

@@ -1,0 +1,76 @@
+#include "platform/image/ImageLoader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/image/ImageDecoders.h"
+#include "platform/image/ImageResampler.h"
+
+namespace platform {
+namespace image {
+
+bool acceptableSize(std::uint64_t width, std::uint64_t height, int maxPixelSize) {
+  if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension) return false;
+  const PixelSize out = fitWithin(static_cast<int>(width), static_cast<int>(height), maxPixelSize);
+  return static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) <= kMaxDecodedPixels;
+}
+
+}  // namespace image
+
+namespace {
+
+std::optional<DecodedImage> decode(image::ImageByteReader& in, int maxPixelSize) {
+  const auto format = sniffImageFormat(in.peek(16));
+  if (!format) return std::nullopt;
+  if (maxPixelSize < 0) maxPixelSize = kFullSize;
+  switch (*format) {
+    case ImageFormat::Png: return image::decodePng(in, maxPixelSize);
+    case ImageFormat::Jpeg: return image::decodeJpeg(in, maxPixelSize);
+    case ImageFormat::Webp: return image::decodeWebp(in, maxPixelSize);
+    case ImageFormat::Gif: return image::decodeGif(in, maxPixelSize);
+  }
+  return std::nullopt;
+}
+
+// Closes on every path out of loadImageFile.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::optional<ImageFormat> sniffImageFormat(std::string_view bytes) {
+  if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return ImageFormat::Png;
+  if (bytes.substr(0, 3) == "\xFF\xD8\xFF") return ImageFormat::Jpeg;
+  if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP") return ImageFormat::Webp;
+  if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return ImageFormat::Gif;
+  return std::nullopt;
+}
+
+std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize) {
+  auto in = image::ImageByteReader::fromMemory(bytes);
+  return decode(in, maxPixelSize);
+}
+
+std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize) {
+  // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
+  // writer; fstat then refuses it. O_NOFOLLOW: a link as the last component
+  // fails with ELOOP.
+  const Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (file.fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<std::uint64_t>(info.st_size) > kMaxImageFileBytes) {
+    return std::nullopt;
+  }
+  auto in = image::ImageByteReader::fromDescriptor(file.fd, kMaxImageFileBytes);
+  auto decoded = decode(in, maxPixelSize);
+  if (in.failed()) return std::nullopt;
+  return decoded;
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+// The platform's one image loader, for files that anyone may have put where
+// they are read (covers in the app-group container, downloaded files).
+//
+// Formats, recognised by their signature (never by the file name): PNG
+// (libpng), JPEG (libjpeg-turbo; grey, YCbCr, RGB, CMYK and YCCK, Adobe's
+// inverted CMYK included), WebP (libwebp, still images) and GIF (giflib, the
+// first frame on its logical screen). The result is 8-bit RGBA, not
+// premultiplied, top row first.
+//
+// Files: only a regular file is read. The last path component is opened
+// without following a symbolic link and without blocking (a FIFO or a device
+// is refused, never waited on), the open descriptor is checked with fstat,
+// and at most kMaxImageFileBytes are read from that descriptor, as the
+// decoder asks for them (WebP is read whole). The folders above the file are
+// the caller's to trust; a hard link is a regular file like any other.
+//
+// Size: the decode is no larger than it is drawn. With a maxPixelSize, the
+// longer side of the result is at most that many pixels, the aspect ratio
+// kept (within a pixel) and small images never enlarged: JPEG and WebP scale
+// inside their decoders, PNG and GIF are reduced row by row (box filter), so
+// memory follows the requested size and not the image's. kFullSize asks for
+// every pixel, up to kMaxDecodedPixels.
+//
+// Limits, each making the image undecodable rather than slow or huge: either
+// side above kMaxImageDimension; a PNG chunk above kMaxPngChunkBytes (libpng's
+// chunk limit, and a bound on every allocation libpng makes) or more than
+// kMaxPngCachedChunks ancillary chunks kept (more are skipped); a JPEG with
+// more than kMaxJpegScans scans or whose decoder needs more than
+// kMaxDecoderMemory (a progressive JPEG keeps all its coefficients: about 3
+// bytes per pixel at 4:2:0); a lossless WebP of more than kMaxDecoderMemory
+// / 4 pixels; an animated WebP.
+//
+// Any failure (missing, not a regular file, too large, damaged, truncated,
+// unknown format, over a limit) gives no value. Never throws, writes no log,
+// keeps no state: safe on any thread.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr std::uint64_t kMaxImageFileBytes = 64u * 1024u * 1024u;
+inline constexpr int kMaxImageDimension = 16384;
+inline constexpr std::uint64_t kMaxDecodedPixels = 16u * 1024u * 1024u;
+inline constexpr std::uint64_t kMaxDecoderMemory = 48u * 1024u * 1024u;
+inline constexpr std::uint32_t kMaxPngChunkBytes = 4u * 1024u * 1024u;
+inline constexpr std::uint32_t kMaxPngCachedChunks = 128;
+inline constexpr int kMaxJpegScans = 32;
+
+// maxPixelSize for every pixel of the image.
+inline constexpr int kFullSize = 0;
+
+enum class ImageFormat { Png, Jpeg, Webp, Gif };
+
+struct DecodedImage {
+  ImageFormat format = ImageFormat::Png;
+  int width = 0;  // of the pixels below
+  int height = 0;
+  int sourceWidth = 0;  // of the image in the file
+  int sourceHeight = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+};
+
+std::optional<ImageFormat> sniffImageFormat(std::string_view bytes);
+
+// maxPixelSize: the longest side wanted, or kFullSize. A negative size is
+// taken as kFullSize. Whether a file decodes at all is
+// loadImageFile(path, 32).has_value(): every byte of the image is decoded,
+// into a thumbnail of at most 32 pixels.
+std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize);
+std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize);
+
+}  // namespace platform

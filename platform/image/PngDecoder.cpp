@@ -1,0 +1,142 @@
+// PNG through libpng's row interface, so that a large image is reduced as
+// its rows arrive and never held whole.
+#include <csetjmp>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <png.h>
+
+#include "platform/image/ImageDecoders.h"
+#include "platform/image/ImageResampler.h"
+
+namespace platform::image {
+namespace {
+
+// libpng reports errors by longjmp out of its calls. Everything that the
+// jump may skip lives in this heap block, so no C++ object of a jumped-over
+// frame has a destructor to run.
+struct PngJob {
+  ImageByteReader* in = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::unique_ptr<ImageResampler> resampler;
+  std::unique_ptr<std::uint8_t[]> row;
+  PixelSize source;
+  int passes = 1;
+  bool accepted = false;  // within the limits, rows of 8-bit RGBA
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t size) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (job->in->read(out, size) != size) png_error(png, "truncated");
+}
+
+// libpng's chunk limit does not cover every chunk (a text chunk declaring
+// 2 GB is allocated whole): every allocation it makes is held to the limit.
+png_voidp pngAllocate(png_structp, png_alloc_size_t size) {
+  return size <= kMaxPngChunkBytes ? std::malloc(size) : nullptr;
+}
+void pngFree(png_structp, png_voidp memory) { std::free(memory); }
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
+// Reads the header and sets the transformations to 8-bit RGBA. False for an
+// image over the limits. May jump out.
+bool readHeader(PngJob* job, int maxPixelSize) {
+  png_structp png = job->png;
+  png_set_read_fn(png, job, pngRead);
+  // The chunk limit makes a chunk that declares gigabytes fail before
+  // anything is allocated for it.
+  png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
+  png_set_chunk_cache_max(png, kMaxPngCachedChunks);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_read_info(png, job->info);
+  const png_uint_32 width = png_get_image_width(png, job->info);
+  const png_uint_32 height = png_get_image_height(png, job->info);
+  if (!acceptableSize(width, height, maxPixelSize)) return false;
+  job->source = {static_cast<int>(width), static_cast<int>(height)};
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  return true;
+}
+
+// Every row of every pass into the resampler. May jump out.
+void readRows(PngJob* job, int passes) {
+  png_structp png = job->png;
+  const int width = job->source.width;
+  const bool interlaced = png_get_interlace_type(png, job->info) == PNG_INTERLACE_ADAM7;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < job->source.height; ++y) {
+      // With interlace handling on, libpng writes only this pass's pixels.
+      png_read_row(png, job->row.get(), nullptr);
+      if (!interlaced) {
+        job->resampler->addRow(y, job->row.get(), 0, width, 1);
+      } else if (PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass) > 0) {
+        const int x0 = PNG_PASS_START_COL(pass);
+        job->resampler->addRow(y, job->row.get() + 4 * x0, x0, static_cast<int>(PNG_PASS_COLS(width, pass)),
+                               PNG_PASS_COL_OFFSET(pass));
+      }
+    }
+  }
+  png_read_end(png, nullptr);
+}
+
+enum class Stage { Header, Rows };
+
+// Runs one stage; false on any libpng error.
+bool guarded(PngJob* job, Stage stage, int maxPixelSize) {
+  if (setjmp(png_jmpbuf(job->png)) != 0) return false;
+  if (stage == Stage::Header) {
+    if (!readHeader(job, maxPixelSize)) return true;
+    job->passes = png_set_interlace_handling(job->png);
+    png_read_update_info(job->png, job->info);
+    job->accepted = png_get_rowbytes(job->png, job->info) == static_cast<png_size_t>(job->source.width) * 4;
+  } else {
+    readRows(job, job->passes);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> decodePng(ImageByteReader& in, int maxPixelSize) {
+  std::unique_ptr<PngJob> job;
+  try {
+    job = std::make_unique<PngJob>();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  job->in = &in;
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning, nullptr, pngAllocate,
+                                      pngFree);
+  if (job->png == nullptr) return std::nullopt;
+  job->info = png_create_info_struct(job->png);
+  std::optional<DecodedImage> result;
+  if (job->info != nullptr && guarded(job.get(), Stage::Header, maxPixelSize) && job->accepted) {
+    const PixelSize target = fitWithin(job->source.width, job->source.height, maxPixelSize);
+    try {
+      job->resampler = std::make_unique<ImageResampler>(job->source, target);
+      job->row = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(job->source.width) * 4);
+      if (guarded(job.get(), Stage::Rows, maxPixelSize)) {
+        DecodedImage decoded;
+        decoded.format = ImageFormat::Png;
+        decoded.width = target.width;
+        decoded.height = target.height;
+        decoded.sourceWidth = job->source.width;
+        decoded.sourceHeight = job->source.height;
+        decoded.rgba = job->resampler->finish();
+        result = std::move(decoded);
+      }
+    } catch (const std::bad_alloc&) {
+      result.reset();
+    }
+  }
+  png_destroy_read_struct(&job->png, job->info != nullptr ? &job->info : nullptr, nullptr);
+  return result;
+}
+
+}  // namespace platform::image

@@ -1,0 +1,60 @@
+// WebP through libwebp, which scales while it decodes. It needs the whole
+// file in memory (at most kMaxImageFileBytes).
+#include <string>
+
+#include <webp/decode.h>
+
+#include "platform/image/ImageDecoders.h"
+#include "platform/image/ImageResampler.h"
+
+namespace platform::image {
+
+std::optional<DecodedImage> decodeWebp(ImageByteReader& in, int maxPixelSize) {
+  try {
+    std::string bytes;
+    if (!in.readAll(bytes)) return std::nullopt;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return std::nullopt;
+    if (WebPGetFeatures(data, bytes.size(), &config.input) != VP8_STATUS_OK) return std::nullopt;
+    const WebPBitstreamFeatures& features = config.input;
+    if (features.has_animation) return std::nullopt;
+    if (!acceptableSize(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height),
+                        maxPixelSize)) {
+      return std::nullopt;
+    }
+    // A lossless image is decoded whole, four bytes a pixel, before scaling;
+    // the alpha plane of a lossy one whole too, one byte a pixel.
+    const std::uint64_t pixels = static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
+    const bool lossy = features.format == 1;
+    if ((!lossy && pixels * 4 > kMaxDecoderMemory) || (features.has_alpha && pixels > kMaxDecoderMemory)) {
+      return std::nullopt;
+    }
+    const PixelSize target = fitWithin(features.width, features.height, maxPixelSize);
+    DecodedImage decoded;
+    decoded.format = ImageFormat::Webp;
+    decoded.width = target.width;
+    decoded.height = target.height;
+    decoded.sourceWidth = features.width;
+    decoded.sourceHeight = features.height;
+    decoded.rgba.resize(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4);
+    if (target.width != features.width || target.height != features.height) {
+      config.options.use_scaling = 1;
+      config.options.scaled_width = target.width;
+      config.options.scaled_height = target.height;
+    }
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = decoded.rgba.data();
+    config.output.u.RGBA.stride = target.width * 4;
+    config.output.u.RGBA.size = decoded.rgba.size();
+    const VP8StatusCode status = WebPDecode(data, bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) return std::nullopt;
+    return decoded;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace platform::image

@@ -1,0 +1,287 @@
+#include "platform/image/ImageLoader.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/ImageWriters.h"
+
+namespace platform {
+namespace {
+
+using testing::GifOptions;
+using testing::JpegColor;
+using testing::JpegOptions;
+using testing::PngOptions;
+using testing::quadrants;
+using testing::Rgba;
+
+Rgba pixelAt(const DecodedImage& image, int x, int y) {
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+  return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]};
+}
+
+::testing::AssertionResult near(Rgba actual, Rgba expected, int tolerance) {
+  for (int c = 0; c < 4; ++c) {
+    if (std::abs(actual[static_cast<std::size_t>(c)] - expected[static_cast<std::size_t>(c)]) > tolerance) {
+      return ::testing::AssertionFailure() << "got (" << +actual[0] << ", " << +actual[1] << ", " << +actual[2] << ", "
+                                           << +actual[3] << "), want (" << +expected[0] << ", " << +expected[1] << ", "
+                                           << +expected[2] << ", " << +expected[3] << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The centres of the four quadrants hold their colours.
+void expectQuadrants(const DecodedImage& image, int tolerance, bool clearTopLeft = false) {
+  const int w = image.width, h = image.height;
+  EXPECT_TRUE(near(pixelAt(image, w / 4, h / 4), clearTopLeft ? testing::kClear : testing::kRed, tolerance)) << "top left";
+  EXPECT_TRUE(near(pixelAt(image, 3 * w / 4, h / 4), testing::kGreen, tolerance)) << "top right";
+  EXPECT_TRUE(near(pixelAt(image, w / 4, 3 * h / 4), testing::kBlue, tolerance)) << "bottom left";
+  EXPECT_TRUE(near(pixelAt(image, 3 * w / 4, 3 * h / 4), testing::kWhite, tolerance)) << "bottom right";
+}
+
+long peakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  ImageFormat format;
+  int tolerance;
+};
+
+// Every format and variant, 40 x 30.
+std::vector<Case> everyFormat(const testing::TestPicture& picture) {
+  return {
+      {"png", pngFile(picture), ImageFormat::Png, 0},
+      {"png interlaced", pngFile(picture, PngOptions{.interlaced = true}), ImageFormat::Png, 0},
+      {"png 16-bit", pngFile(picture, PngOptions{.sixteenBit = true}), ImageFormat::Png, 0},
+      {"jpeg", jpegFile(picture), ImageFormat::Jpeg, 40},
+      {"jpeg progressive", jpegFile(picture, JpegOptions{.progressive = true}), ImageFormat::Jpeg, 40},
+      {"jpeg adobe cmyk", jpegFile(picture, JpegOptions{.color = JpegColor::Cmyk}), ImageFormat::Jpeg, 40},
+      {"jpeg ycck", jpegFile(picture, JpegOptions{.color = JpegColor::Ycck}), ImageFormat::Jpeg, 40},
+      {"jpeg plain cmyk", jpegFile(picture, JpegOptions{.color = JpegColor::PlainCmyk}), ImageFormat::Jpeg, 40},
+      {"webp lossy", webpFile(picture, false), ImageFormat::Webp, 40},
+      {"webp lossless", webpFile(picture, true), ImageFormat::Webp, 0},
+      {"gif", gifFile(picture), ImageFormat::Gif, 0},
+      {"gif interlaced", gifFile(picture, GifOptions{.interlaced = true}), ImageFormat::Gif, 0},
+  };
+}
+
+TEST(ImageLoaderTest, decodesEveryFormatWholeWithItsColours) {
+  for (const Case& c : everyFormat(quadrants(40, 30))) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sniffImageFormat(c.bytes), c.format);
+    auto image = loadImage(c.bytes, kFullSize);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->format, c.format);
+    EXPECT_EQ(image->width, 40);
+    EXPECT_EQ(image->height, 30);
+    EXPECT_EQ(image->sourceWidth, 40);
+    EXPECT_EQ(image->rgba.size(), 40u * 30u * 4u);
+    expectQuadrants(*image, c.tolerance);
+  }
+  // Grey JPEG: three equal channels, red darker than white.
+  auto grey = loadImage(jpegFile(quadrants(40, 30), JpegOptions{.color = JpegColor::Gray}), kFullSize);
+  ASSERT_TRUE(grey);
+  const Rgba red = pixelAt(*grey, 10, 7);
+  EXPECT_EQ(red[0], red[1]);
+  EXPECT_EQ(red[1], red[2]);
+  EXPECT_LT(red[0], pixelAt(*grey, 30, 22)[0]);
+}
+
+TEST(ImageLoaderTest, reducesToTheMaximumPixelSizeKeepingTheShape) {
+  for (const Case& c : everyFormat(quadrants(400, 300))) {
+    SCOPED_TRACE(c.name);
+    auto image = loadImage(c.bytes, 100);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 100);
+    EXPECT_EQ(image->height, 75);
+    EXPECT_EQ(image->sourceWidth, 400);
+    EXPECT_EQ(image->sourceHeight, 300);
+    EXPECT_EQ(image->rgba.size(), 100u * 75u * 4u);
+    expectQuadrants(*image, c.tolerance + 8);
+  }
+  struct SizeCase {
+    int width, height, maxPixelSize, wantWidth, wantHeight;
+  };
+  const SizeCase sizes[] = {
+      {300, 400, 100, 75, 100},  // taller than wide
+      {40, 30, 243, 40, 30},     // never enlarged
+      {40, 30, -5, 40, 30},      // negative: whole
+      {1000, 3, 32, 32, 1},      // a sliver keeps a pixel
+      {250, 250, 7, 7, 7},       // below a JPEG's 1/8
+  };
+  for (const SizeCase& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at " + std::to_string(s.maxPixelSize));
+    for (const std::string& bytes : {pngFile(quadrants(s.width, s.height)), jpegFile(quadrants(s.width, s.height))}) {
+      auto image = loadImage(bytes, s.maxPixelSize);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->width, s.wantWidth);
+      EXPECT_EQ(image->height, s.wantHeight);
+    }
+  }
+}
+
+TEST(ImageLoaderTest, transparencySurvivesReductionWithoutDarkEdges) {
+  const auto picture = quadrants(40, 40, /*clearTopLeft=*/true);
+  for (const std::string& bytes : {pngFile(picture), gifFile(picture), webpFile(picture, true)}) {
+    auto whole = loadImage(bytes, kFullSize);
+    ASSERT_TRUE(whole);
+    expectQuadrants(*whole, 0, true);
+    // The top middle pixel of a 3 x 3 reduction is half clear, half green:
+    // green at half opacity, not a darkened green.
+    auto small = loadImage(bytes, 3);
+    ASSERT_TRUE(small);
+    const Rgba edge = pixelAt(*small, 1, 0);
+    EXPECT_EQ(edge[0], 0);
+    EXPECT_EQ(edge[1], 255);
+    EXPECT_GT(edge[3], 60);
+    EXPECT_LT(edge[3], 200);
+    EXPECT_EQ(pixelAt(*small, 0, 0)[3], 0);
+  }
+}
+
+TEST(ImageLoaderTest, aGifFrameSitsOnItsScreen) {
+  const std::string bytes =
+      gifFile(quadrants(20, 10), GifOptions{.screenWidth = 40, .screenHeight = 30, .left = 10, .top = 5});
+  auto image = loadImage(bytes, kFullSize);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 40);
+  EXPECT_EQ(image->height, 30);
+  EXPECT_EQ(pixelAt(*image, 0, 0), testing::kClear);
+  EXPECT_EQ(pixelAt(*image, 12, 6), testing::kRed);
+  EXPECT_EQ(pixelAt(*image, 28, 14), testing::kWhite);
+  EXPECT_EQ(pixelAt(*image, 35, 25), testing::kClear);
+}
+
+// A progressive JPEG whose last scan is repeated `extra` times.
+std::string withRepeatedScans(int extra) {
+  const std::string jpeg = jpegFile(quadrants(64, 64), JpegOptions{.progressive = true});
+  const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
+  const std::size_t end = jpeg.size() - 2;
+  std::string out = jpeg.substr(0, end);
+  for (int i = 0; i < extra; ++i) out += jpeg.substr(lastScan, end - lastScan);
+  return out + "\xFF\xD9";
+}
+
+// The signature and header of a real 1 x 1 PNG, then a text chunk that
+// declares 2 GB and holds 15 bytes: 56 bytes in all.
+std::string pngDeclaringAHugeChunk() {
+  std::string out = pngFile(quadrants(1, 1)).substr(0, 33);
+  out += std::string("\x7F\xFF\xFF\xFF", 4) + "tEXt" + std::string("Comment\0abcdefg", 15);
+  return out;
+}
+
+TEST(ImageLoaderTest, decoderLimitsRefuseCostlyFiles) {
+  // About ten scans is usual (these have ten of their own); the limit
+  // leaves room above that.
+  EXPECT_TRUE(loadImage(withRepeatedScans(kMaxJpegScans - 10), 32));
+  EXPECT_FALSE(loadImage(withRepeatedScans(kMaxJpegScans - 9), 32));
+  EXPECT_FALSE(loadImage(withRepeatedScans(200), 32));
+  EXPECT_FALSE(loadImage(withRepeatedScans(20000), 32));
+
+  const std::string hugeChunk = pngDeclaringAHugeChunk();
+  ASSERT_EQ(hugeChunk.size(), 56u);
+  const long before = peakResidentKb();
+  EXPECT_FALSE(loadImage(hugeChunk, 32));
+  EXPECT_LT(peakResidentKb() - before, 64 * 1024);
+
+  // Beyond the dimension limit, even when asked small.
+  EXPECT_FALSE(loadImage(pngFile(quadrants(kMaxImageDimension + 1, 1)), 32));
+  EXPECT_FALSE(loadImage(jpegFile(quadrants(8, kMaxImageDimension + 1)), 32));
+  EXPECT_TRUE(loadImage(pngFile(quadrants(kMaxImageDimension, 1)), 32));
+}
+
+TEST(ImageLoaderTest, largeImagesDecodeSmallInBoundedMemory) {
+  const std::string png = pngFile(quadrants(4097, 4096), PngOptions{.fast = true});
+  const std::string jpeg = jpegFile(quadrants(5000, 4000));
+  const long before = peakResidentKb();
+  auto smallPng = loadImage(png, 243);
+  auto smallJpeg = loadImage(jpeg, 243);
+  // A whole 5000 x 4000 decode alone is 80 MB.
+  EXPECT_LT(peakResidentKb() - before, 24 * 1024);
+  ASSERT_TRUE(smallPng);
+  ASSERT_TRUE(smallJpeg);
+  EXPECT_EQ(smallPng->width, 243);
+  EXPECT_EQ(smallPng->height, 243);
+  EXPECT_EQ(smallJpeg->width, 243);
+  EXPECT_EQ(smallJpeg->height, 194);
+  expectQuadrants(*smallPng, 0);
+  expectQuadrants(*smallJpeg, 40);
+  // Whole, the PNG is over the decoded-pixel limit.
+  EXPECT_FALSE(loadImage(png, kFullSize));
+}
+
+class ImageFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("image-file-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "dir");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+    return root_ / name;
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(ImageFileTest, readsOnlyRegularFilesAndNeverFollowsLinks) {
+  const std::string png = pngFile(quadrants(40, 30));
+  write("cover.png", png);
+  std::filesystem::create_directories(root_ / "dir" / "inner");
+  write("outside.png", png);
+  ASSERT_EQ(::mkfifo((root_ / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", root_ / "zero.png");
+  std::filesystem::create_symlink("/dev/urandom", root_ / "random.png");
+  std::filesystem::create_symlink("/etc/passwd", root_ / "system.png");
+  std::filesystem::create_symlink("../outside.png", root_ / "dir" / "link.png");
+  std::filesystem::create_symlink("cover.png", root_ / "near.png");
+  write("empty.png", "");
+  write("garbage.png", "definitely not an image");
+  write("nul.png", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+  for (const auto& [name, bytes] : {std::pair{"truncated.png", png}, {"truncated.jpg", jpegFile(quadrants(64, 64))},
+                                    {"truncated.webp", webpFile(quadrants(64, 64), false)},
+                                    {"truncated.gif", gifFile(quadrants(64, 64))}}) {
+    write(name, bytes.substr(0, bytes.size() * 2 / 3));
+  }
+  // Over the size cap, without writing that much: a hole after a real image.
+  write("huge.png", png);
+  ASSERT_EQ(::truncate((root_ / "huge.png").c_str(), static_cast<off_t>(kMaxImageFileBytes + 1)), 0);
+
+  const std::filesystem::path refused[] = {
+      root_ / "fifo.png",     root_ / "zero.png",          root_ / "random.png",     root_ / "system.png",
+      root_ / "dir/link.png", root_ / "near.png",          root_ / "dir",            root_ / "missing.png",
+      root_ / "empty.png",    root_ / "garbage.png",       root_ / "nul.png",        root_ / "truncated.png",
+      root_ / "truncated.jpg", root_ / "truncated.webp",   root_ / "truncated.gif",  root_ / "huge.png",
+      "/dev/zero",            "",
+  };
+  for (const auto& path : refused) {
+    SCOPED_TRACE(path.string());
+    EXPECT_FALSE(loadImageFile(path, 32));
+  }
+  auto cover = loadImageFile(root_ / "cover.png", 32);
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->width, 32);
+  EXPECT_EQ(cover->height, 24);
+  // Bytes after the image, as many servers leave, do not matter.
+  auto trailing = loadImageFile(write("trailing.png", png + "trailing bytes"), kFullSize);
+  ASSERT_TRUE(trailing);
+  expectQuadrants(*trailing, 0);
+}
+
+}  // namespace
+}  // namespace platform
