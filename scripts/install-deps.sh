@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
-  libcurl4-openssl-dev liburiparser-dev libpng-dev libjpeg-dev libssl-dev
+  libcurl4-openssl-dev liburiparser-dev libpng-dev libjpeg-dev libssl-dev libcairo2-dev
 )
 missing=()
 for p in "${packages[@]}"; do
