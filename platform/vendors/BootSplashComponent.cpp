@@ -36,7 +36,9 @@ std::optional<ColorRGBA> colorFrom(const Json& value) {
     auto it = value.find(names[i]);
     if (it == value.end()) continue;
     if (!it->is_number()) return std::nullopt;
-    *parts[i] = it->get<double>();
+    const double component = it->get<double>();
+    if (!(component >= 0 && component <= 1)) return std::nullopt;
+    *parts[i] = component;
   }
   return color;
 }
@@ -87,6 +89,8 @@ void hideOnMain() {
 std::shared_ptr<View> BootSplashComponent::viewFromStoryboard(const std::string& text, Rect bounds) {
   auto view = View::make(bounds);
   view->setBackgroundColor(ColorRGBA{1, 1, 1, 1});
+  // A NUL byte ends no JSON text, whatever the reader makes of it.
+  if (text.find('\0') != std::string::npos) return view;
   auto description = parseJson(text);
   if (!description || !description->is_object()) return view;
   if (auto it = description->find("backgroundColor"); it != description->end()) {

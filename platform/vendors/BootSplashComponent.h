@@ -19,7 +19,8 @@
 // pending requests. It rejects when the runtime class is not registered.
 //
 // A compiled storyboard here is a JSON object: "backgroundColor" (a colour
-// {"red", "green", "blue", "alpha"}, components 0...1) and "subviews" (a list
+// {"red", "green", "blue", "alpha"}, components 0...1, alpha 1 when left
+// out; a colour with another value is ignored) and "subviews" (a list
 // of {"frame": [x, y, width, height], "backgroundColor": colour}). Anything
 // else in it is ignored; a file that is not such an object gives a plain
 // white view. Pending requests are guarded by one lock, never held while a
