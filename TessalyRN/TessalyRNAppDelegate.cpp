@@ -7,6 +7,7 @@
 #include "TessalyRN/Log.h"
 #include "TessalyRN/RuntimeLookup.h"
 #include "TessalyRN/TessalyRNReactNativeDelegate.h"
+#include "TessalyRN/TessalyRNSceneDelegate.h"
 #include "TessalyRN/VendorClasses.h"
 #include "platform/coretext/FontManager.h"
 #include "platform/foundation/Bundle.h"
@@ -53,6 +54,7 @@ bool TessalyRNAppDelegate::didFinishLaunching(platform::Application& app,
   LaunchHealth::startLaunchHealth(app.state() == platform::ApplicationState::Background
                                       ? LaunchHealth::LaunchedIn::Background
                                       : LaunchHealth::LaunchedIn::Foreground);
+  TessalyRNSceneDelegate::installTakeoverObserver();
 
   // The chain sees the launch last, once React Native runs.
   return ExpoBrownfieldAppDelegate::didFinishLaunching(app, options);

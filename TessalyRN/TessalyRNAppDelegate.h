@@ -3,7 +3,7 @@
 // exactly "TessalyRNAppDelegate" so that a host can name it. At launch it
 // starts the whole app (fonts, React Native factory, the full-screen window,
 // the vendors' start-up hooks, React Native with "main", the deep-link
-// session, launch health) and lets the subscriber chain see the launch last;
+// session, launch health, the scene takeover) and lets the subscriber chain see the launch last;
 // afterwards it routes URLs and user activities to the deep-link module, the
 // chain and React Native's linking, and names the framework's scene delegate
 // for every connecting scene. The window is also the runtime property

@@ -1,11 +1,13 @@
 #include "TessalyRN/TessalyRNReactNativeDelegate.h"
 
+#include "TessalyRN/BootSplash.h"
 #include "platform/reactnative/RootView.h"
 
 namespace tessaly {
 
 void TessalyRNReactNativeDelegate::customizeRootView(const std::shared_ptr<platform::RootView>& rootView) {
   ReactNativeDelegate::customizeRootView(rootView);
+  BootSplash::showBootSplash(rootView);
 }
 
 }  // namespace tessaly

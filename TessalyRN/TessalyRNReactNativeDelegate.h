@@ -1,7 +1,8 @@
 #pragma once
 // The whole-app React Native factory delegate: the framework's bundle
-// location, plus its own root-view customisation (which runs the base's
-// first). Private to the framework. Main thread only.
+// location, plus its own root-view customisation: the base's first, then
+// the boot splash over the new root view (BootSplash.h). Private to the
+// framework. Main thread only.
 #include <memory>
 
 #include "TessalyRN/ReactNativeDelegate.h"

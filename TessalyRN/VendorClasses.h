@@ -30,4 +30,12 @@ inline constexpr const char* kBranchOpenURL = "application:openURL:options:";
 // Arguments: platform::UserActivity.
 inline constexpr const char* kBranchContinueUserActivity = "continueUserActivity:";
 
+// The boot-splash component.
+inline constexpr const char* kBootSplashClass = "RNBootSplash";
+// Arguments: std::string (storyboard name), std::shared_ptr<platform::View>
+// (the root view).
+inline constexpr const char* kBootSplashShow = "initWithStoryboard:rootView:";
+// No argument.
+inline constexpr const char* kBootSplashHide = "hide";
+
 }  // namespace tessaly::vendor

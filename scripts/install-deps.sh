@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   libcurl4-openssl-dev liburiparser-dev libpng-dev libjpeg-dev libssl-dev
-  libwebp-dev libgif-dev time
+  libwebp-dev libgif-dev libcairo2-dev time
 )
 missing=()
 for p in "${packages[@]}"; do

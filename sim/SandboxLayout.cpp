@@ -31,6 +31,17 @@ void layOutSandbox(const DeviceSettings& settings) {
   writeIfMissing(Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json",
                  Json({{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}, {"alpha", 1.0}}).dump());
 
+  const fs::path storyboard = Sandbox::mainBundle() / "BootSplash.storyboardc";
+  if (settings.bootSplash) {
+    // A dark screen with a white logo: the logo must never count as content.
+    writeIfMissing(storyboard, Json({{"backgroundColor", {{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}}},
+                                     {"subviews", Json::array({{{"frame", {146, 376, 100, 100}},
+                                                                {"backgroundColor", {{"red", 1}, {"green", 1}, {"blue", 1}}}}})}})
+                                   .dump());
+  } else {
+    FileManager::removeItem(storyboard);
+  }
+
   const fs::path framework = Sandbox::frameworkBundle();
   Json frameworkInfo = {{"CFBundleIdentifier", "com.quorra.TessalyRN"}};
   if (settings.eventHost) frameworkInfo["TessalyEventHost"] = *settings.eventHost;

@@ -13,6 +13,8 @@ struct DeviceSettings {
   std::optional<std::string> bundleId = std::string("com.quorra.app");
   std::optional<std::string> eventHost;
   std::optional<std::string> eventTrustedCA;
+  // The compiled "BootSplash" storyboard in the main bundle.
+  bool bootSplash = true;
 };
 
 void layOutSandbox(const DeviceSettings& settings);

@@ -77,6 +77,10 @@ void ScenarioRunner::handle(const Json& line) {
   if (line.contains("app")) return app(line);
   if (line.contains("activity")) return activity(objectField(line, "activity"));
   if (line.contains("render")) return render(objectField(line, "render"));
+  if (line.contains("scene") || line.contains("draw")) {
+    requireLaunched();
+    return sceneLine(line, [this](const Json& l) { out_.write(l); });
+  }
   if (line.contains("quit")) return shutDown();
   throw ScenarioError("unknown command");
 }
@@ -89,6 +93,7 @@ void ScenarioRunner::launch(const Json& options) {
   if (options.contains("bundleId")) settings.bundleId = stringField(options, "bundleId");
   settings.eventHost = stringField(options, "eventHost");
   settings.eventTrustedCA = stringField(options, "eventTrustedCA");
+  settings.bootSplash = boolField(options, "bootSplash").value_or(true);
   const auto systemVersion = stringField(options, "systemVersion");
   const auto now = integerField(options, "now");
   const auto sandbox = stringField(options, "sandbox");
@@ -113,6 +118,7 @@ void ScenarioRunner::launch(const Json& options) {
   registerHostClasses([this](const std::string& cls, const std::string& selector) {
     out_.write({{"host", {{"class", cls}, {"selector", selector}}}});
   });
+  registerSceneHostClasses([this](const Json& l) { out_.write(l); });
   launched_ = true;
   if (mode == "app") {
     launchWholeApp(launchOptions, background);

@@ -1,6 +1,7 @@
 #pragma once
 // What the runner does as the host application, the phone's system and the
 // user. Each function throws ScenarioError for a request it cannot carry out.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,11 @@ void applicationTransition(const std::string& transition, const platform::Json& 
 // Registers the recording stand-ins of the host's and the vendors' classes;
 // each call they receive is reported through `report`.
 void registerHostClasses(const std::function<void(const std::string& className, const std::string& selector)>& report);
+
+// Scene lines and React Native drawing (SceneActions.cpp); output lines go
+// to `write`.
+void registerSceneHostClasses(const std::function<void(const platform::Json&)>& write);
+void sceneLine(const platform::Json& line, const std::function<void(const platform::Json&)>& write);
 
 void activityAction(const platform::Json& options);
 platform::Json renderActivity(const platform::Json& options);

@@ -13,6 +13,9 @@ public:
   // Key-value setting; a key the object does not know is ignored.
   virtual void setValueForKey(const std::string& key, std::any value) {}
   virtual std::any valueForKey(const std::string& key) const { return {}; }
+  // How the runtime prints the object: "<TypeName>" unless the class says
+  // more.
+  virtual std::string description() const;
 };
 
 }  // namespace platform

@@ -13,6 +13,9 @@ inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicat
 inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
 
+// Posted by the simulated system when a scene connects, with the scene as
+// object, before the scene's delegate hears of it (see SceneEvents).
+inline constexpr const char* kSceneWillConnectNotification = "UISceneWillConnectNotification";
 inline constexpr const char* kSceneDidActivateNotification = "UISceneDidActivateNotification";
 inline constexpr const char* kSceneWillDeactivateNotification = "UISceneWillDeactivateNotification";
 inline constexpr const char* kSceneDidEnterBackgroundNotification = "UISceneDidEnterBackgroundNotification";

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class Layer;
+
 class View : public RuntimeObject, public std::enable_shared_from_this<View> {
 public:
   explicit View(Rect frame = {}) : frame_(frame) {}
@@ -34,6 +36,9 @@ public:
   // Moves `view` from its old superview (if any) to the end of this one's.
   void addSubview(const std::shared_ptr<View>& view);
   void removeFromSuperview();
+
+  // The view's layer (Layer.h), for rendering.
+  Layer layer() const;
 
 private:
   Rect frame_;

@@ -1,6 +1,7 @@
 #include "platform/uikit/Window.h"
 
 #include "platform/uikit/Application.h"
+#include "platform/uikit/WindowScene.h"
 
 namespace platform {
 
@@ -16,6 +17,14 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 void Window::makeKeyAndVisible() {
   setHidden(false);
   Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+void Window::setWindowScene(const std::shared_ptr<WindowScene>& scene) {
+  auto former = windowScene_.lock();
+  if (former == scene) return;
+  if (former) former->removeWindow(this);
+  windowScene_ = scene;
+  if (scene) scene->addWindow(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }

@@ -2,13 +2,16 @@
 // A UIKit window: a view that starts hidden, shows its root view
 // controller's view (filling its bounds), and becomes the application's key
 // window through makeKeyAndVisible(). The application lists the windows that
-// were made visible, weakly. Main thread only.
+// were made visible, weakly. A window may belong to a window scene (held
+// weakly; see WindowScene.h). Main thread only.
 #include <memory>
 
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
 
 namespace platform {
+
+class WindowScene;
 
 class Window : public View {
 public:
@@ -23,7 +26,13 @@ public:
   void makeKeyAndVisible();
   bool isKeyWindow() const;
 
+  std::shared_ptr<WindowScene> windowScene() const { return windowScene_.lock(); }
+  // Moves the window into `scene` (out of its former one); none leaves it
+  // without a scene.
+  void setWindowScene(const std::shared_ptr<WindowScene>& scene);
+
 private:
+  std::weak_ptr<WindowScene> windowScene_;
   std::shared_ptr<ViewController> rootViewController_;
 };
 

@@ -113,6 +113,7 @@ TEST_F(AppDelegateTest, launchRunsItsStepsInOrderAndReturnsTheChainsAnswer) {
         "FIRApp.configure",
         "start main window {\"k\":1}",
         "rootView main",
+        "log [TessalyRN] no BootSplash.storyboardc in the app: no boot splash",
         "RNBranch.initSessionWithLaunchOptions:isReferrable: {\"k\":1} true",
     };
     expected.insert(expected.end(), c.launchHealth.begin(), c.launchHealth.end());
@@ -140,8 +141,8 @@ TEST_F(AppDelegateTest, launchLeavesAWindowShowingMainAndARunningModuleHost) {
   EXPECT_EQ(delegate_->reactNativeFactory()->delegate(), delegate_->reactNativeDelegate());
   EXPECT_TRUE(platform::ModuleHost::current());
   EXPECT_EQ(std::any_cast<std::shared_ptr<platform::Window>>(delegate_->valueForKey("window")), delegate_->window());
-  // Launch health is tracking: the four health observers are in place.
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 4u);
+  // Launch health is tracking (four observers) and scenes are watched (one).
+  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 5u);
 }
 
 TEST_F(AppDelegateTest, launchOptionsReachEveryStepAsGivenAndNoneStaysNone) {
@@ -174,6 +175,7 @@ TEST_F(AppDelegateTest, launchWithoutVendorClassesLogsEachAndGoesOn) {
                               "log [TessalyRN] missing class FIRApp",
                               "start main window none",
                               "rootView main",
+                              "log [TessalyRN] no BootSplash.storyboardc in the app: no boot splash",
                               "log [TessalyRN] missing +[RNBranch initSessionWithLaunchOptions:isReferrable:]",
                               "subscriber.didFinishLaunching none",
                           }));

@@ -174,4 +174,72 @@ TEST_F(ScenarioRunnerTest, aCrashIsUploadedByTheNextRunOverTheSameSandbox) {
   EXPECT_FALSE(fs::exists(fs::path(sandbox) / "Library" / "Caches" / "crash-report.json"));
 }
 
+TEST_F(ScenarioRunnerTest, scenesTakeOverAndTheBootSplashWaitsForContent) {
+  std::ifstream file(TESSALY_SCENES_SCENARIO);
+  std::stringstream text;
+  text << file.rdbuf();
+  const RunnerRun run = play(text.str());
+  ASSERT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(withKey(run, "error").empty()) << withKey(run, "error")[0].dump();
+
+  // The quick action is seen before the scene's window, the URL after it.
+  std::vector<std::string> order;
+  for (const auto& l : run.lines) {
+    if (l.contains("quickActions") && l["quickActions"].contains("didFinishLaunching") &&
+        !l["quickActions"]["didFinishLaunching"]["shortcutItem"].is_null()) {
+      order.push_back("quick action");
+    } else if (l.contains("log") && l["log"]["line"] == "[TessalyRN] scene connected") {
+      order.push_back("connected");
+    } else if (l.contains("linking") && l["linking"]["url"] == "tessaly://series/42/read") {
+      order.push_back("url");
+    } else if (l.contains("log") && l["log"]["line"].get<std::string>().rfind("[TessalyRN] boot splash", 0) == 0) {
+      order.push_back(l["log"]["line"]);
+    } else if (l.contains("bootSplash")) {
+      order.push_back("hidden");
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"[TessalyRN] boot splash over the root view", "quick action", "connected",
+                                             "url", "[TessalyRN] boot splash stays: RN has drawn nothing yet",
+                                             "[TessalyRN] boot splash hides over RN's first screen", "hidden"}));
+  ASSERT_NE(resultOf(run, "hide"), nullptr);
+  EXPECT_EQ((*resultOf(run, "hide"))["resolved"], true);
+  EXPECT_EQ(withKey(run, "shortcut").at(0)["shortcut"]["handled"], true);
+
+  const auto scenes = withKey(run, "scene");
+  ASSERT_FALSE(scenes.empty());
+  EXPECT_EQ(scenes[scenes.size() - 2]["scene"]["delegate"], "<HostSceneDelegate>");  // the external display
+  const json& takenOver = scenes.back()["scene"];
+  EXPECT_EQ(takenOver["delegate"], "<TessalyRNSceneDelegate>");
+  EXPECT_EQ(takenOver["windows"], (json::array({{{"reactNative", false}, {"key", false}, {"hidden", true}},
+                                                {{"reactNative", true}, {"key", true}, {"hidden", false}}})));
+}
+
+TEST_F(ScenarioRunnerTest, withoutTheStoryboardThereIsNoBootSplashAndBadSceneLinesAreErrors) {
+  const RunnerRun run = play(
+      "{\"scene\": {}}\n"
+      "{\"launch\": {\"mode\": \"app\", \"bootSplash\": false}}\n"
+      "{\"scene\": {\"role\": \"car\"}}\n"
+      "{\"scene\": {\"urls\": [\"not a url\"]}}\n"
+      "{\"scene\": {\"action\": \"openURL\", \"id\": \"nowhere\"}}\n"
+      "{\"scene\": {\"action\": \"fly\"}}\n"
+      "{\"draw\": {\"frame\": [0, 0], \"color\": \"#fff\"}}\n"
+      "{\"draw\": {\"frame\": [0, 0, 10, 10], \"color\": \"#ggffff\"}}\n"
+      "{\"scene\": {}}\n"
+      "{\"scene\": {}}\n"
+      "{\"call\": \"RNBootSplash.hide\", \"id\": \"hide\"}\n"
+      "{\"quit\": true}\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(withKey(run, "error").size(), 8u);
+  bool noSplashLine = false;
+  for (const auto& l : run.lines) {
+    if (l.contains("log") && l["log"]["line"] == "[TessalyRN] no BootSplash.storyboardc in the app: no boot splash") {
+      noSplashLine = true;
+    }
+    EXPECT_FALSE(l.contains("log") && l["log"]["line"] == "[TessalyRN] boot splash stays: RN has drawn nothing yet");
+  }
+  EXPECT_TRUE(noSplashLine);
+  ASSERT_NE(resultOf(run, "hide"), nullptr);
+  EXPECT_EQ((*resultOf(run, "hide"))["resolved"], true);
+}
+
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// A UIKit scene: its session (with the role), the delegate it holds (strongly:
+// the scene is the delegate's owner) and its activation state. The
+// application's connected scenes are listed here too, in the order they
+// connected; the simulated system (SceneEvents) adds and removes them. A
+// notification about a scene carries the scene's identity as its object;
+// connectedScene() maps that identity back to the scene, so a stale or
+// foreign object is simply none. Scenes are shared-owned. Main thread only
+// (asserted where the system changes the list).
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/RuntimeObject.h"
+#include "platform/uikit/SceneSession.h"
+
+namespace platform {
+
+enum class SceneActivationState { Unattached, ForegroundActive, ForegroundInactive, Background };
+
+class Scene : public RuntimeObject, public std::enable_shared_from_this<Scene> {
+public:
+  explicit Scene(SceneSession session) : session_(std::move(session)) {}
+
+  const SceneSession& session() const { return session_; }
+
+  const std::shared_ptr<RuntimeObject>& delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<RuntimeObject> delegate) { delegate_ = std::move(delegate); }
+
+  SceneActivationState activationState() const { return activationState_; }
+  void setActivationState(SceneActivationState state) { activationState_ = state; }
+
+  static std::vector<std::shared_ptr<Scene>> connectedScenes();
+  // The connected scene whose identity is `object`; none otherwise.
+  static std::shared_ptr<Scene> connectedScene(const void* object);
+  static void addConnectedScene(std::shared_ptr<Scene> scene);
+  static void removeConnectedScene(const Scene* scene);
+
+private:
+  const SceneSession session_;
+  std::shared_ptr<RuntimeObject> delegate_;
+  SceneActivationState activationState_ = SceneActivationState::Unattached;
+};
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/uikit/SceneEvents.h"
+
+#include <atomic>
+
+#include "platform/dispatch/Fatal.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/runtime/ClassRegistry.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/SceneDelegate.h"
+#include "platform/uikit/SystemEvents.h"
+#include "platform/uikit/UIKitNotifications.h"
+
+namespace platform {
+namespace {
+
+std::shared_ptr<SceneDelegate> sceneDelegate(const std::shared_ptr<Scene>& scene) {
+  return scene ? std::dynamic_pointer_cast<SceneDelegate>(scene->delegate()) : nullptr;
+}
+
+std::string nextSessionIdentifier() {
+  static std::atomic<int> next{1};
+  return "session-" + std::to_string(next++);
+}
+
+}  // namespace
+
+std::shared_ptr<Scene> SceneEvents::connect(const SceneConnectionRequest& request) {
+  auto& app = Application::shared();
+  assertMainThread();
+  SceneSession session{nextSessionIdentifier(), request.role};
+  std::optional<std::string> delegateClass = request.delegateClassName;
+  if (!delegateClass) {
+    if (auto configuration = SystemEvents::configurationForConnecting(session, request.options)) {
+      delegateClass = configuration->delegateClassName;
+    }
+  }
+
+  std::shared_ptr<Scene> scene = request.kind == SceneKind::Window ? std::make_shared<WindowScene>(session)
+                                                                   : std::make_shared<Scene>(session);
+  Scene::addConnectedScene(scene);
+  if (delegateClass) {
+    if (auto cls = ClassRegistry::lookup(*delegateClass)) scene->setDelegate(cls->makeInstance());
+  }
+  NotificationCenter::defaultCenter().post(kSceneWillConnectNotification, scene.get());
+  if (auto delegate = sceneDelegate(scene)) delegate->willConnect(scene, scene->session(), request.options);
+  scene->setActivationState(app.state() == ApplicationState::Background ? SceneActivationState::Background
+                                                                        : SceneActivationState::ForegroundActive);
+  return scene;
+}
+
+void SceneEvents::disconnect(const std::shared_ptr<Scene>& scene) {
+  assertMainThread();
+  if (!scene) return;
+  scene->setActivationState(SceneActivationState::Unattached);
+  Scene::removeConnectedScene(scene.get());
+}
+
+void SceneEvents::openURLContexts(const std::shared_ptr<Scene>& scene, const std::vector<URLContext>& contexts) {
+  assertMainThread();
+  if (auto delegate = sceneDelegate(scene)) delegate->openURLContexts(scene, contexts);
+}
+
+void SceneEvents::continueUserActivity(const std::shared_ptr<Scene>& scene, const UserActivity& activity) {
+  assertMainThread();
+  if (auto delegate = sceneDelegate(scene)) delegate->continueUserActivity(scene, activity);
+}
+
+void SceneEvents::performShortcutAction(const std::shared_ptr<WindowScene>& scene, const ShortcutItem& item,
+                                        std::function<void(bool)> completion) {
+  assertMainThread();
+  if (auto delegate = sceneDelegate(scene)) delegate->performActionForShortcutItem(scene, item, std::move(completion));
+}
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/runtime/ClassRegistry.h"
+#include "platform/testing/TestEnvironment.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/SceneDelegate.h"
+#include "platform/uikit/SceneEvents.h"
+#include "platform/uikit/UIKitNotifications.h"
+#include "platform/uikit/Window.h"
+
+namespace platform {
+namespace {
+
+using Windows = std::vector<std::shared_ptr<Window>>;
+
+class RecordingSceneDelegate final : public SceneDelegate {
+public:
+  explicit RecordingSceneDelegate(std::vector<std::string>& log) : log_(log) {}
+  void willConnect(const std::shared_ptr<Scene>& scene, const SceneSession&, const SceneConnectionOptions&) override {
+    log_.push_back(std::string("willConnect ") + (Scene::connectedScene(scene.get()) ? "connected" : "not connected"));
+  }
+
+private:
+  std::vector<std::string>& log_;
+};
+
+TEST(SceneTest, aWindowBelongsToOneSceneAtATimeAndScenesHoldWindowsWeakly) {
+  testing::TestEnvironment env;
+  auto first = std::make_shared<WindowScene>(SceneSession{"a", SceneSessionRole::WindowApplication});
+  auto second = std::make_shared<WindowScene>(SceneSession{"b", SceneSessionRole::WindowApplication});
+  auto window = Window::make();
+  auto other = Window::make();
+  window->setWindowScene(first);
+  other->setWindowScene(first);
+  window->setWindowScene(first);  // again: the order stays
+  EXPECT_EQ(first->windows(), (Windows{window, other}));
+  window->setWindowScene(second);
+  EXPECT_EQ(first->windows(), (Windows{other}));
+  EXPECT_EQ(second->windows(), (Windows{window}));
+  EXPECT_EQ(window->windowScene(), second);
+  other.reset();
+  EXPECT_TRUE(first->windows().empty());
+  window->setWindowScene(nullptr);
+  EXPECT_TRUE(second->windows().empty());
+}
+
+TEST(SceneTest, connectingNotifiesFirstThenTellsTheDelegateAndListsTheScene) {
+  testing::TestEnvironment env;
+  Application::shared().setState(ApplicationState::Active);
+  std::vector<std::string> log;
+  ClassRegistry::registerClass("SceneTestDelegate", [&log] { return std::make_shared<RecordingSceneDelegate>(log); });
+  auto observer = NotificationCenter::defaultCenter().addObserver(
+      kSceneWillConnectNotification, nullptr, DeliveryQueue::PostingThread,
+      [&](const Notification& n) { log.push_back(Scene::connectedScene(n.object) ? "notified" : "unknown scene"); });
+
+  SceneConnectionRequest request;
+  request.role = SceneSessionRole::WindowExternalDisplayNonInteractive;
+  request.delegateClassName = "SceneTestDelegate";
+  auto scene = SceneEvents::connect(request);
+
+  EXPECT_EQ(log, (std::vector<std::string>{"notified", "willConnect connected"}));
+  EXPECT_TRUE(std::dynamic_pointer_cast<WindowScene>(scene));
+  EXPECT_EQ(scene->session().role, SceneSessionRole::WindowExternalDisplayNonInteractive);
+  EXPECT_EQ(scene->activationState(), SceneActivationState::ForegroundActive);
+  EXPECT_EQ(Scene::connectedScenes(), (std::vector<std::shared_ptr<Scene>>{scene}));
+
+  // Without a class of that name, the scene has no delegate; a plain scene is no window scene.
+  request.delegateClassName = "Missing";
+  request.kind = SceneKind::Plain;
+  auto plain = SceneEvents::connect(request);
+  EXPECT_FALSE(plain->delegate());
+  EXPECT_FALSE(std::dynamic_pointer_cast<WindowScene>(plain));
+
+  SceneEvents::disconnect(scene);
+  EXPECT_FALSE(Scene::connectedScene(scene.get()));
+  EXPECT_EQ(scene->activationState(), SceneActivationState::Unattached);
+  NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+}  // namespace
+}  // namespace platform
