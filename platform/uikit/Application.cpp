@@ -1,5 +1,7 @@
 #include "platform/uikit/Application.h"
 
+#include <algorithm>
+
 #include "platform/dispatch/MainQueue.h"
 
 namespace platform {
@@ -58,6 +60,23 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
     if (auto held = w.lock()) list.push_back(std::move(held));
   }
   return list;
+}
+
+std::vector<std::shared_ptr<RuntimeObject>> Application::connectedScenes() const {
+  std::lock_guard lock(mutex_);
+  return connectedScenes_;
+}
+
+void Application::connectScene(const std::shared_ptr<RuntimeObject>& scene) {
+  std::lock_guard lock(mutex_);
+  if (std::find(connectedScenes_.begin(), connectedScenes_.end(), scene) == connectedScenes_.end()) {
+    connectedScenes_.push_back(scene);
+  }
+}
+
+void Application::disconnectScene(const std::shared_ptr<RuntimeObject>& scene) {
+  std::lock_guard lock(mutex_);
+  std::erase(connectedScenes_, scene);
 }
 
 BackgroundTaskIdentifier Application::beginBackgroundTask(const std::string& name,

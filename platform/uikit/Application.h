@@ -47,6 +47,13 @@ public:
   void setKeyWindow(const std::shared_ptr<Window>& window);
   std::vector<std::shared_ptr<Window>> windows() const;
 
+  // The connected scenes, in connection order (window scenes are
+  // WindowScene objects). The simulated system connects and disconnects
+  // them. Main thread only.
+  std::vector<std::shared_ptr<RuntimeObject>> connectedScenes() const;
+  void connectScene(const std::shared_ptr<RuntimeObject>& scene);
+  void disconnectScene(const std::shared_ptr<RuntimeObject>& scene);
+
   BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler);
   void endBackgroundTask(BackgroundTaskIdentifier identifier);
   std::vector<BackgroundTaskInfo> backgroundTasks() const;
@@ -67,6 +74,7 @@ private:
   std::shared_ptr<RuntimeObject> delegate_;
   std::weak_ptr<Window> keyWindow_;
   std::vector<std::weak_ptr<Window>> windows_;
+  std::vector<std::shared_ptr<RuntimeObject>> connectedScenes_;
   BackgroundTaskIdentifier nextTask_ = 1;
   std::map<BackgroundTaskIdentifier, RunningTask> tasks_;
 };
