@@ -149,7 +149,15 @@ TEST_F(PayloadStoreTest, aPayloadTheWriterRefusesKeepsTheOneBefore) {
 }
 
 TEST_F(PayloadStoreTest, storedTextThatIsNotAnObjectReadsAsNoPayload) {
-  const Json texts[] = {"not json", "[1,2]", "\"text\"", "{\"a\":1} trailing", "", "{\"a\":", 42};
+  const Json texts[] = {"not json",
+                        "[1,2]",
+                        "\"text\"",
+                        "{\"a\":1} trailing",
+                        "",
+                        "{\"a\":",
+                        42,
+                        std::string(100000, '[') + std::string(100000, ']'),
+                        "{\"a\":1e400}"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text.dump());
     platform::UserDefaults::standard().set(kNotificationResponsePayloadKey, text);
