@@ -58,10 +58,12 @@ bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPla
   withDelegate([&](ApplicationDelegate& d) {
     const bool willGoOn = d.willFinishLaunching(app, options);
     result = d.didFinishLaunching(app, options) && willGoOn;
-    // A link launch: the URL is opened only when both answers let it.
-    if (auto url = launchURL(options); url && result) d.openURL(app, *url, openURLOptionsOfLaunch(*options));
   });
   post(kApplicationDidFinishLaunchingNotification, options.value_or(Json::object()));
+  // A link launch: the URL is opened only when both answers let it.
+  if (auto url = launchURL(options); url && result) {
+    withDelegate([&](ApplicationDelegate& d) { d.openURL(app, *url, openURLOptionsOfLaunch(*options)); });
+  }
   if (placement == LaunchPlacement::Foreground) becomeActive();
   return result;
 }

@@ -12,10 +12,10 @@
 //
 //   launch(options, Foreground): state Inactive; willFinishLaunching,
 //       didFinishLaunching (options passed as given: none stays none);
-//       when the options carry a URL under kLaunchOptionsURLKey and both
-//       answers were true, openURL with it (as the phone honours the
-//       launch's answer: a launch that answers false never gets the URL);
-//       UIApplicationDidFinishLaunchingNotification; then becomeActive().
+//       UIApplicationDidFinishLaunchingNotification; when the options carry
+//       a URL under kLaunchOptionsURLKey and both answers were true,
+//       openURL with it (as the phone honours the launch's answer: a launch
+//       that answers false never gets the URL); then becomeActive().
 //   launch(options, Background): state Background; the same callbacks,
 //       URL and notification; the app stays in the background.
 //   resignActive():    willResignActive while still Active, then Inactive.
