@@ -10,6 +10,7 @@
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/ModuleHost.h"
 #include "platform/uikit/Device.h"
+#include "sim/DeviceServices.h"
 #include "sim/SandboxLayout.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
@@ -61,6 +62,7 @@ bool ScenarioRunner::handleLine(const std::string& text) {
 }
 
 void ScenarioRunner::handle(const Json& line) {
+  if (handleDeviceServiceLine(line, out_, launched_)) return;
   if (line.contains("launch")) return launch(objectField(line, "launch"));
   if (line.contains("call")) return call(line);
   if (line.contains("advance")) {

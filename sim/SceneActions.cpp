@@ -162,20 +162,12 @@ void registerSceneHostClasses(const std::function<void(const Json&)>& write) {
   platform::ClassRegistry::registerClass(kHostSceneDelegateClass, [] { return std::make_shared<HostSceneDelegate>(); });
   platform::BootSplashComponent::registerClass();
   platform::NativeModulePackages::add(platform::BootSplashComponent::moduleClass());
-  // Quick actions while running reach the chain's quick-actions subscriber;
-  // the host brings one when the module provider does not.
-  const auto chain = platform::AppDelegateSubscriberRegistry::subscribers();
-  if (std::none_of(chain.begin(), chain.end(), [](const auto& s) {
-        return std::dynamic_pointer_cast<platform::QuickActionsAppDelegate>(s) != nullptr;
-      })) {
-    platform::AppDelegateSubscriberRegistry::registerSubscriber(std::make_shared<platform::QuickActionsAppDelegate>());
-  }
   static platform::Subscription hides, launches, actions, linking;
   linking = platform::Linking::calls().addListener([write](const platform::LinkingCall& call) {
     if (call.kind == platform::LinkingCall::Kind::OpenURL) {
-      write({{"linking", {{"url", call.url}, {"options", call.options}}}});
+      write({{"linking", {{"by", "reactNative"}, {"url", call.url}, {"options", call.options}}}});
     } else {
-      write({{"linking", {{"activityType", call.activityType}, {"url", call.url}}}});
+      write({{"linking", {{"by", "reactNative"}, {"activityType", call.activityType}, {"url", call.url}}}});
     }
   });
   hides = platform::BootSplashComponent::hides().addListener(

@@ -104,12 +104,15 @@ struct Unit {};
 
 }  // namespace
 
+// The launch goes on whatever the chain answers (see the header).
 bool AppDelegateSubscriberManager::willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) {
-  return anyTrue([&](AppDelegateSubscriber& s) { return s.willFinishLaunching(app, options); });
+  anyTrue([&](AppDelegateSubscriber& s) { return s.willFinishLaunching(app, options); });
+  return true;
 }
 
 bool AppDelegateSubscriberManager::didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) {
-  return anyTrue([&](AppDelegateSubscriber& s) { return s.didFinishLaunching(app, options); });
+  anyTrue([&](AppDelegateSubscriber& s) { return s.didFinishLaunching(app, options); });
+  return true;
 }
 
 void AppDelegateSubscriberManager::didBecomeActive(Application& app) {

@@ -2,8 +2,13 @@
 // Runs an application-delegate callback through the subscriber chain, in
 // chain order, calling every subscriber that answers it (none is skipped
 // because an earlier one answered). How answers combine:
-// - Boolean callbacks: true when any answering subscriber returned true;
-//   false when none returned true or none answers.
+// - Launch callbacks (will- and did-finish-launching): true, whatever the
+//   subscribers return. On the phone a false launch answer means "do not
+//   open the launch's URL", but subscribers answer false to mean "nothing to
+//   add" (the notification proxy does), so no subscriber can veto a link
+//   launch: every answering subscriber is still called, in order.
+// - Other Boolean callbacks: true when any answering subscriber returned
+//   true; false when none returned true or none answers.
 // - Supported orientations: the first answering subscriber's mask; without
 //   one, all orientations but upside down (the phone's default).
 // - Completion handlers: each answering subscriber gets a handler of its own;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/modulehost/AppCodeSignEntitlements.h"
 #include "platform/modulehost/AppDelegateSubscriber.h"
 #include "platform/modulehost/Module.h"
+#include "platform/modulehost/ReactDelegateHandler.h"
 #include "platform/runtime/RuntimeObject.h"
 
 namespace platform {
@@ -24,6 +26,10 @@ class ModulesProvider : public RuntimeObject {
 public:
   virtual std::vector<ModuleClass> getModuleClasses() = 0;
   virtual std::vector<SubscriberClass> getAppDelegateSubscribers() = 0;
+  // A provider that does not answer these contributes no handler and no
+  // entitlements.
+  virtual std::vector<ReactDelegateHandlerClass> getReactDelegateHandlers() { return {}; }
+  virtual AppCodeSignEntitlements getAppCodeSignEntitlements() { return {}; }
 };
 
 // Makes an instance of the class registered as "ExpoModulesProvider"; none

@@ -1,5 +1,7 @@
 #include "platform/uikit/Application.h"
 
+#include <algorithm>
+
 #include "platform/dispatch/MainQueue.h"
 
 namespace platform {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/runtime/RuntimeObject.h"
+#include "platform/uikit/Scene.h"
 
 namespace platform {
 
@@ -46,6 +47,10 @@ public:
   std::shared_ptr<Window> keyWindow() const;
   void setKeyWindow(const std::shared_ptr<Window>& window);
   std::vector<std::shared_ptr<Window>> windows() const;
+
+  // The connected scenes, in connection order (window scenes are
+  // WindowScene objects); Scene keeps the list. Main thread only.
+  std::vector<std::shared_ptr<Scene>> connectedScenes() const { return Scene::connectedScenes(); }
 
   BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler);
   void endBackgroundTask(BackgroundTaskIdentifier identifier);

@@ -61,4 +61,22 @@ void Device::setOrientation(int orientation) {
   orientation_ = orientation;
 }
 
+CallRecorder<std::pair<std::string, int>>& Device::keyValueSettings() {
+  static auto* recorder = new CallRecorder<std::pair<std::string, int>>;
+  return *recorder;
+}
+
+void Device::setValueForKey(const std::string& key, std::any value) {
+  if (key != "orientation") return;
+  const int* orientation = std::any_cast<int>(&value);
+  if (!orientation) return;
+  setOrientation(*orientation);
+  keyValueSettings().record({key, *orientation});
+}
+
+std::any Device::valueForKey(const std::string& key) const {
+  if (key == "orientation") return orientation();
+  return {};
+}
+
 }  // namespace platform

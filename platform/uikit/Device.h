@@ -6,10 +6,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/foundation/CallRecorder.h"
+#include "platform/runtime/RuntimeObject.h"
 
 namespace platform {
 
-class Device {
+class Device final : public RuntimeObject {
 public:
   static Device& current();
 
@@ -27,6 +31,12 @@ public:
   void setSystemVersion(std::string version);
   void setIdentifierForVendor(std::optional<std::string> identifier);
   void setOrientation(int orientation);
+
+  // Key-value setting: "orientation" with an int sets the orientation value
+  // (and is recorded, key and value, in order); other keys are ignored.
+  void setValueForKey(const std::string& key, std::any value) override;
+  std::any valueForKey(const std::string& key) const override;
+  static CallRecorder<std::pair<std::string, int>>& keyValueSettings();
 
 private:
   Device() = default;

@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/LaunchOptionKeys.h"
 #include "platform/uikit/UIKitNotifications.h"
 
 namespace platform {
@@ -16,6 +17,21 @@ void post(const char* name, Json userInfo = Json::object()) {
 template <class F>
 void withDelegate(F&& call) {
   if (auto d = SystemEvents::delegate()) call(*d);
+}
+
+std::optional<URL> launchURL(const std::optional<LaunchOptions>& options) {
+  if (!options || !options->is_object()) return std::nullopt;
+  const auto it = options->find(kLaunchOptionsURLKey);
+  if (it == options->end() || !it->is_string()) return std::nullopt;
+  return URL::parse(it->get<std::string>());
+}
+
+OpenURLOptions openURLOptionsOfLaunch(const LaunchOptions& options) {
+  OpenURLOptions open = Json::object();
+  if (auto it = options.find(kLaunchOptionsSourceApplicationKey); it != options.end() && it->is_string()) {
+    open[kOpenURLOptionsSourceApplicationKey] = *it;
+  }
+  return open;
 }
 
 }  // namespace
@@ -40,10 +56,14 @@ bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPla
   app.setState(placement == LaunchPlacement::Background ? ApplicationState::Background : ApplicationState::Inactive);
   bool result = true;
   withDelegate([&](ApplicationDelegate& d) {
-    d.willFinishLaunching(app, options);
-    result = d.didFinishLaunching(app, options);
+    const bool willGoOn = d.willFinishLaunching(app, options);
+    result = d.didFinishLaunching(app, options) && willGoOn;
   });
   post(kApplicationDidFinishLaunchingNotification, options.value_or(Json::object()));
+  // A link launch: the URL is opened only when both answers let it.
+  if (auto url = launchURL(options); url && result) {
+    withDelegate([&](ApplicationDelegate& d) { d.openURL(app, *url, openURLOptionsOfLaunch(*options)); });
+  }
   if (placement == LaunchPlacement::Foreground) becomeActive();
   return result;
 }

@@ -12,9 +12,12 @@
 //
 //   launch(options, Foreground): state Inactive; willFinishLaunching,
 //       didFinishLaunching (options passed as given: none stays none);
-//       UIApplicationDidFinishLaunchingNotification; then becomeActive().
-//   launch(options, Background): state Background; the same callbacks and
-//       notification; the app stays in the background.
+//       UIApplicationDidFinishLaunchingNotification; when the options carry
+//       a URL under kLaunchOptionsURLKey and both answers were true,
+//       openURL with it (as the phone honours the launch's answer: a launch
+//       that answers false never gets the URL); then becomeActive().
+//   launch(options, Background): state Background; the same callbacks,
+//       URL and notification; the app stays in the background.
 //   resignActive():    willResignActive while still Active, then Inactive.
 //   enterBackground(): Background, didEnterBackground.
 //   enterForeground(): willEnterForeground while still Background, then
@@ -42,7 +45,8 @@ public:
   static std::shared_ptr<ApplicationDelegate> installDelegate(const std::string& className);
   static std::shared_ptr<ApplicationDelegate> delegate();
 
-  // Returns didFinishLaunching's answer (true without a delegate).
+  // Returns the launch's answer: will- and did-finish-launching both true
+  // (true without a delegate).
   static bool launch(const std::optional<LaunchOptions>& options, LaunchPlacement placement);
   static void resignActive();
   static void enterBackground();

@@ -17,6 +17,21 @@ public:
   void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
   bool isViewLoaded() const { return view_ != nullptr; }
 
+  // The controller presented over this one, and the one this one was
+  // presented by (held weakly). present() replaces an earlier presented one.
+  const std::shared_ptr<ViewController>& presentedViewController() const { return presented_; }
+  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+  void present(std::shared_ptr<ViewController> controller);
+  void dismissPresented();
+
+  // Orientation updates: how often this controller was told that its
+  // supported orientations may have changed, and how often any code asked
+  // the system to rotate to the device's orientation.
+  void setNeedsUpdateOfSupportedInterfaceOrientations() { ++orientationUpdateRequests_; }
+  int orientationUpdateRequests() const { return orientationUpdateRequests_; }
+  static void attemptRotationToDeviceOrientation();
+  static int rotationAttempts();
+
 protected:
   virtual void loadView();
   virtual void viewDidLoad() {}
@@ -24,6 +39,9 @@ protected:
 private:
   std::shared_ptr<View> view_;
   bool loading_ = false;
+  std::shared_ptr<ViewController> presented_;
+  std::weak_ptr<ViewController> presenting_;
+  int orientationUpdateRequests_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "TessalyRN/ExpoBrownfieldAppDelegate.h"
 #include "platform/modulehost/AppDelegateSubscriberRegistry.h"
+#include "platform/modulehost/ModulesProvider.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/uikit/Application.h"
 #include "tests/TessalyRN/Fakes.h"
@@ -158,6 +159,9 @@ const Lines kEveryCallback = {
 
 class ForwardingTest : public ::testing::Test {
 protected:
+  // The chain is the test's own, not the framework's provider's.
+  ForwardingTest() { platform::ClassRegistry::unregisterClass(platform::kModulesProviderClassName); }
+
   platform::testing::TestEnvironment env_;
 };
 
@@ -165,7 +169,8 @@ TEST_F(ForwardingTest, emptyChainGivesTheManagersAnswersAndCallsNoHandler) {
   ExpoBrownfieldAppDelegate delegate;
   Completions done;
   auto results = callEverything(delegate, done);
-  EXPECT_EQ(results, (Lines{"false", "false", "false", "false", "false",
+  // Launches go on (true); the other Boolean rows have no subscriber to say true.
+  EXPECT_EQ(results, (Lines{"true", "true", "false", "false", "false",
                             std::to_string(platform::kOrientationAllButUpsideDown)}));
   EXPECT_EQ(done.urlSession, 0);
   EXPECT_TRUE(done.remote.empty() && done.fetch.empty() && done.shortcut.empty() && done.restored.empty());

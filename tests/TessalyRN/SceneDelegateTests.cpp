@@ -166,8 +166,7 @@ TEST_F(SceneDelegateTest, aQuickActionLaunchReachesTheQuickActionsDelegateBefore
   });
   auto actions = platform::QuickActionsAppDelegate::actions().addListener(
       [&](const platform::ShortcutItem& item) { seen.push_back("action " + item.type); });
-  // While running, the chain's quick-actions subscriber answers.
-  platform::AppDelegateSubscriberRegistry::registerSubscriber(std::make_shared<platform::QuickActionsAppDelegate>());
+  // While running, the chain's quick-actions subscriber (from the module provider) answers.
 
   SceneConnectionRequest request;
   request.options.shortcutItem = platform::ShortcutItem{"com.quorra.continue", "Continue", Json::object()};

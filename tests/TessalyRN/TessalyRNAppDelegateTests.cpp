@@ -101,7 +101,8 @@ TEST_F(AppDelegateTest, launchRunsItsStepsInOrderAndReturnsTheChainsAnswer) {
       EXPECT_FALSE(delegate_->window());
     });
 
-    EXPECT_EQ(launch(Json{{"k", 1}}), c.chainAnswer);
+    // The chain's answer: a launch goes on whatever a subscriber answers.
+    EXPECT_TRUE(launch(Json{{"k", 1}}));
 
     Lines expected = {
         "subscriber.willBeginInitialization",

@@ -190,7 +190,8 @@ TEST_F(ScenarioRunnerTest, scenesTakeOverAndTheBootSplashWaitsForContent) {
       order.push_back("quick action");
     } else if (l.contains("log") && l["log"]["line"] == "[TessalyRN] scene connected") {
       order.push_back("connected");
-    } else if (l.contains("linking") && l["linking"]["url"] == "tessaly://series/42/read") {
+    } else if (l.contains("linking") && l["linking"].value("by", "") == "reactNative" &&
+               l["linking"]["url"] == "tessaly://series/42/read") {
       order.push_back("url");
     } else if (l.contains("log") && l["log"]["line"].get<std::string>().rfind("[TessalyRN] boot splash", 0) == 0) {
       order.push_back(l["log"]["line"]);

@@ -1,0 +1,7 @@
+#include "ActivityController/ActivityControllerAppDelegateSubscriber.h"
+
+namespace tessaly {
+
+ActivityControllerAppDelegateSubscriber::ActivityControllerAppDelegateSubscriber() = default;
+
+}  // namespace tessaly

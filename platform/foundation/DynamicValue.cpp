@@ -1,0 +1,222 @@
+#include "platform/foundation/DynamicValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+namespace platform {
+
+DynamicValue DynamicValue::boolean(bool value) {
+  DynamicValue v;
+  v.kind_ = Kind::Boolean;
+  v.boolean_ = value;
+  return v;
+}
+DynamicValue DynamicValue::integer(std::int64_t value) {
+  DynamicValue v;
+  v.kind_ = Kind::Integer;
+  v.integer_ = value;
+  return v;
+}
+DynamicValue DynamicValue::number(double value) {
+  DynamicValue v;
+  v.kind_ = Kind::Double;
+  v.double_ = value;
+  return v;
+}
+DynamicValue DynamicValue::string(std::string value) {
+  DynamicValue v;
+  v.kind_ = Kind::String;
+  v.text_ = std::move(value);
+  return v;
+}
+DynamicValue DynamicValue::date(Date value) {
+  DynamicValue v;
+  v.kind_ = Kind::Date;
+  v.double_ = value.timeIntervalSince1970;
+  return v;
+}
+DynamicValue DynamicValue::data(std::vector<std::uint8_t> bytes) {
+  DynamicValue v;
+  v.kind_ = Kind::Data;
+  v.bytes_ = std::move(bytes);
+  return v;
+}
+DynamicValue DynamicValue::array(Array elements) {
+  DynamicValue v;
+  v.kind_ = Kind::Array;
+  v.array_ = std::move(elements);
+  return v;
+}
+DynamicValue DynamicValue::dictionary(Dictionary entries) {
+  DynamicValue v;
+  v.kind_ = Kind::Dictionary;
+  for (auto& [key, value] : entries) v.set(std::move(key), std::move(value));
+  return v;
+}
+DynamicValue DynamicValue::object(std::string description) {
+  DynamicValue v;
+  v.kind_ = Kind::Object;
+  v.text_ = std::move(description);
+  return v;
+}
+
+DynamicValue DynamicValue::fromJson(const Json& json) {
+  switch (json.type()) {
+    case Json::value_t::boolean: return boolean(json.get<bool>());
+    case Json::value_t::number_integer: return integer(json.get<std::int64_t>());
+    case Json::value_t::number_unsigned: {
+      const auto u = json.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(INT64_MAX)) return integer(static_cast<std::int64_t>(u));
+      return number(static_cast<double>(u));
+    }
+    case Json::value_t::number_float: return number(json.get<double>());
+    case Json::value_t::string: return string(json.get<std::string>());
+    case Json::value_t::array: {
+      Array elements;
+      for (const auto& e : json) elements.push_back(fromJson(e));
+      return array(std::move(elements));
+    }
+    case Json::value_t::object: {
+      DynamicValue v = dictionary();
+      for (const auto& [key, value] : json.items()) v.set(string(key), fromJson(value));
+      return v;
+    }
+    default: return null();
+  }
+}
+
+std::optional<bool> DynamicValue::asBoolean() const {
+  if (kind_ != Kind::Boolean) return std::nullopt;
+  return boolean_;
+}
+std::optional<std::string> DynamicValue::asString() const {
+  if (kind_ != Kind::String) return std::nullopt;
+  return text_;
+}
+std::optional<std::int64_t> DynamicValue::asInteger() const {
+  if (kind_ != Kind::Integer) return std::nullopt;
+  return integer_;
+}
+std::optional<double> DynamicValue::asDouble() const {
+  if (kind_ == Kind::Integer) return static_cast<double>(integer_);
+  if (kind_ != Kind::Double) return std::nullopt;
+  return double_;
+}
+std::optional<Date> DynamicValue::asDate() const {
+  if (kind_ != Kind::Date) return std::nullopt;
+  return Date{double_};
+}
+const std::vector<std::uint8_t>* DynamicValue::asData() const { return kind_ == Kind::Data ? &bytes_ : nullptr; }
+const DynamicValue::Array* DynamicValue::asArray() const { return kind_ == Kind::Array ? &array_ : nullptr; }
+const DynamicValue::Dictionary* DynamicValue::asDictionary() const {
+  return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
+}
+
+const DynamicValue* DynamicValue::find(const DynamicValue& key) const {
+  if (kind_ != Kind::Dictionary) return nullptr;
+  for (const auto& [k, v] : dictionary_) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+void DynamicValue::set(DynamicValue key, DynamicValue value) {
+  if (kind_ != Kind::Dictionary) return;
+  for (auto& [k, v] : dictionary_) {
+    if (k == key) {
+      v = std::move(value);
+      return;
+    }
+  }
+  dictionary_.emplace_back(std::move(key), std::move(value));
+}
+
+void DynamicValue::erase(const DynamicValue& key) {
+  if (kind_ != Kind::Dictionary) return;
+  std::erase_if(dictionary_, [&](const Entry& e) { return e.first == key; });
+}
+
+namespace {
+
+std::string describeDouble(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string describeDate(double seconds) {
+  // Whole seconds, UTC; out-of-range dates are clamped rather than refused.
+  const double clamped = std::fmax(-6.2e10, std::fmin(2.5e11, std::floor(seconds)));
+  const std::time_t t = static_cast<std::time_t>(clamped);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &tm);
+  return buffer;
+}
+
+}  // namespace
+
+std::string DynamicValue::description() const {
+  switch (kind_) {
+    case Kind::Null: return "<null>";
+    case Kind::Boolean: return boolean_ ? "1" : "0";
+    case Kind::Integer: return std::to_string(integer_);
+    case Kind::Double: return describeDouble(double_);
+    case Kind::String:
+    case Kind::Object: return text_;
+    case Kind::Date: return describeDate(double_);
+    case Kind::Data: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      std::string out = "<";
+      for (auto b : bytes_) {
+        out += kHex[b >> 4];
+        out += kHex[b & 0xf];
+      }
+      return out + ">";
+    }
+    case Kind::Array: {
+      std::string out = "(";
+      for (std::size_t i = 0; i < array_.size(); ++i) out += (i ? ", " : "") + array_[i].description();
+      return out + ")";
+    }
+    case Kind::Dictionary: {
+      std::string out = "{";
+      for (const auto& [k, v] : dictionary_) out += k.description() + " = " + v.description() + "; ";
+      return out + "}";
+    }
+  }
+  return {};
+}
+
+bool operator==(const DynamicValue& a, const DynamicValue& b) {
+  using Kind = DynamicValue::Kind;
+  if (a.isNumber() && b.isNumber()) {
+    if (a.kind_ == Kind::Integer && b.kind_ == Kind::Integer) return a.integer_ == b.integer_;
+    return *a.asDouble() == *b.asDouble();
+  }
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Kind::Null: return true;
+    case Kind::Boolean: return a.boolean_ == b.boolean_;
+    case Kind::String:
+    case Kind::Object: return a.text_ == b.text_;
+    case Kind::Date: return a.double_ == b.double_;
+    case Kind::Data: return a.bytes_ == b.bytes_;
+    case Kind::Array: return a.array_ == b.array_;
+    case Kind::Dictionary: {
+      if (a.dictionary_.size() != b.dictionary_.size()) return false;
+      for (const auto& [k, v] : a.dictionary_) {
+        const auto* other = b.find(k);
+        if (!other || !(*other == v)) return false;
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "services/IterableDelegate/NotificationPayloads.h"
+
+#include "services/IterableDelegate/NotificationResponsePayloadStore.h"
+
+namespace tessaly {
+
+using platform::DynamicValue;
+using platform::Json;
+
+Json sanitizeForJSON(const DynamicValue& value) {
+  using Kind = DynamicValue::Kind;
+  switch (value.kind()) {
+    case Kind::Dictionary: {
+      Json out = Json::object();
+      for (const auto& [key, element] : *value.asDictionary()) out[key.description()] = sanitizeForJSON(element);
+      return out;
+    }
+    case Kind::Array: {
+      Json out = Json::array();
+      for (const auto& element : *value.asArray()) out.push_back(sanitizeForJSON(element));
+      return out;
+    }
+    case Kind::String: return *value.asString();
+    case Kind::Boolean: return *value.asBoolean();
+    case Kind::Integer: return *value.asInteger();
+    case Kind::Double: return *value.asDouble();
+    case Kind::Null: return nullptr;
+    default: return value.description();
+  }
+}
+
+std::string triggerTypeOf(const platform::NotificationRequest& request) {
+  if (request.trigger && request.trigger->kind == platform::NotificationTrigger::Kind::Push) return "push";
+  if (request.trigger && request.trigger->repeats) return "repeating-local";
+  return "local";
+}
+
+Json makeResponsePayload(const platform::NotificationResponse& response) {
+  const auto& request = response.notification.request;
+  return {
+      {"actionIdentifier", response.actionIdentifier},
+      {"notificationId", request.identifier},
+      {"contentData", sanitizeForJSON(request.content.userInfo)},
+      {"triggerType", triggerTypeOf(request)},
+  };
+}
+
+void buildResponsePayload(const platform::NotificationResponse& response) {
+  NotificationResponsePayloadStore::shared().savePayload(makeResponsePayload(response));
+}
+
+std::string applicationStateText(platform::ApplicationState state) {
+  switch (state) {
+    case platform::ApplicationState::Active: return "active";
+    case platform::ApplicationState::Inactive: return "inactive";
+    case platform::ApplicationState::Background: return "background";
+  }
+  return "unknown";
+}
+
+Json buildRemoteNotificationPayload(const DynamicValue& userInfo, const std::string& appState) {
+  const DynamicValue* itbl = userInfo.find("itbl");
+  const DynamicValue* itblObject = itbl && itbl->isDictionary() ? itbl : nullptr;
+
+  Json inner = Json::object();
+  if (const auto* type = userInfo.find("notificationType"); type && type->isString()) {
+    inner["notificationType"] = *type->asString();
+  }
+  if (itblObject) {
+    if (const auto* ghost = itblObject->find("isGhostPush"); ghost && ghost->asBoolean()) {
+      inner["isGhostPush"] = *ghost->asBoolean();
+    }
+  }
+  const DynamicValue* messageId = itblObject ? itblObject->find("messageId") : nullptr;
+  if (!messageId || !messageId->isString()) messageId = userInfo.find("messageId");
+  if (messageId && messageId->isString()) inner["messageId"] = *messageId->asString();
+
+  return {
+      {"appState", appState},
+      {"isIterable", itbl != nullptr},
+      {"data", {{"data", inner}}},
+  };
+}
+
+}  // namespace tessaly

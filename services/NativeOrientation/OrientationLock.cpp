@@ -1,0 +1,37 @@
+#include "services/NativeOrientation/OrientationLock.h"
+
+#include "platform/dispatch/Fatal.h"
+
+namespace tessaly {
+namespace {
+
+platform::InterfaceOrientationMask& lockedMask() {
+  static platform::InterfaceOrientationMask mask = platform::kOrientationAllButUpsideDown;
+  return mask;
+}
+
+}  // namespace
+
+platform::InterfaceOrientationMask OrientationLock::mask() {
+  platform::assertMainThread();
+  return lockedMask();
+}
+
+void OrientationLock::setMask(platform::InterfaceOrientationMask mask) {
+  platform::assertMainThread();
+  lockedMask() = mask;
+}
+
+OrientationMasks masksForOrientation(const std::string& orientation) {
+  using namespace platform;
+  // Exact, case-sensitive texts; anything else unlocks.
+  if (orientation == "portrait") return {kOrientationPortrait, kOrientationPortrait};
+  // Landscape allows both sides but asks the system for one, so that a
+  // portrait screen actually turns.
+  if (orientation == "landscape") return {kOrientationLandscape, kOrientationLandscapeRight};
+  if (orientation == "landscapeLeft") return {kOrientationLandscapeLeft, kOrientationLandscapeLeft};
+  if (orientation == "landscapeRight") return {kOrientationLandscapeRight, kOrientationLandscapeRight};
+  return {kOrientationAllButUpsideDown, kOrientationAllButUpsideDown};
+}
+
+}  // namespace tessaly

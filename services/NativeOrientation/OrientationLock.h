@@ -1,0 +1,27 @@
+#pragma once
+// The process-wide orientation lock: the interface-orientation mask that the
+// app answers the system's supported-orientations question with. Not
+// persisted, so every launch starts with all but upside down (26). Read and
+// changed on the main thread only (checked), so it needs no lock.
+#include <string>
+
+#include "platform/uikit/UIKitTypes.h"
+
+namespace tessaly {
+
+struct OrientationLock {
+  OrientationLock() = delete;
+
+  static platform::InterfaceOrientationMask mask();
+  static void setMask(platform::InterfaceOrientationMask mask);
+};
+
+// The masks "lockAsync" chooses for an orientation text: the one stored in
+// the lock and the one requested from the system.
+struct OrientationMasks {
+  platform::InterfaceOrientationMask stored;
+  platform::InterfaceOrientationMask requested;
+};
+OrientationMasks masksForOrientation(const std::string& orientation);
+
+}  // namespace tessaly
