@@ -114,6 +114,8 @@ TEST_F(HostManagerTest, everyLoadAfterTheFirstDropsTheHostAndRebuilds) {
   auto starts = platform::ReactNativeFactory::starts().calls();
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[1].moduleName, "main");
+  EXPECT_FALSE(starts[1].hadWindow);
+  EXPECT_FALSE(starts[1].launchOptions);  // the load's launch options go to the view only
   auto root = std::dynamic_pointer_cast<platform::RootView>(view);
   EXPECT_EQ(root->moduleName(), "Other");
   EXPECT_EQ(root->launchOptions(), (Json{{"k", true}}));
@@ -133,6 +135,12 @@ TEST_F(HostManagerTest, stateTable) {
       {"initialised", [](auto& m) { m.initialize(); }, true, true, true},
       {"loaded", [](auto& m) { m.loadView("main", std::nullopt, std::nullopt); }, false, false, true},
       {"cleanup without factory", [](auto& m) { m.cleanupPreviousInstance(); }, true, false, false},
+      {"cleanup after initialise",
+       [](auto& m) {
+         m.initialize();
+         m.cleanupPreviousInstance();
+       },
+       true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,6 +232,7 @@ TEST_F(HostManagerDeathTest, loadAfterCleanupOfTheInitializedInstanceIsFatal) {
   manager_.cleanupPreviousInstance();
   // Cleanup before any start finds the root-view factory and clears it.
   EXPECT_FALSE(manager_.reactNativeFactory());
+  EXPECT_FALSE(manager_.reactNativeDelegate());
   EXPECT_DEATH(manager_.loadView("main", std::nullopt, std::nullopt),
                literal("Fatal error: Trying to load view without initializing reactNativeFactory"));
 }
