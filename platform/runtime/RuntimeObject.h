@@ -13,6 +13,10 @@ public:
   // Key-value setting; a key the object does not know is ignored.
   virtual void setValueForKey(const std::string& key, std::any value) {}
   virtual std::any valueForKey(const std::string& key) const { return {}; }
+  // The runtime class whose instance methods a message to this object
+  // reaches (see ClassRegistry::send); empty for an object that takes no
+  // messages. A subclass answers its base's name unless it has its own.
+  virtual std::string runtimeClassName() const { return {}; }
 };
 
 }  // namespace platform
