@@ -54,9 +54,10 @@ void layOutSandbox(const DeviceSettings& settings) {
   FileManager::createDirectories(Sandbox::appGroupContainer("group.com.quorra.app.tessalytv"));
   FileManager::createDirectories(Sandbox::cachesDirectory());
 
-  for (const fs::path& file : {Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json", framework / "main.jsbundle",
-                               framework / "Tessaly-Display.ttf", framework / "Fonts" / "Tessaly-Regular.ttf",
-                               framework / "Fonts" / "Tessaly-Italic.otf"}) {
+  for (const fs::path& file :
+       {Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json", framework / "main.jsbundle",
+        framework / "Tessaly-Display.ttf", framework / "Fonts" / "Tessaly-Regular.ttf",
+        framework / "Fonts" / "Tessaly-Italic.otf"}) {
     requireKind(file, fs::file_type::regular);
   }
   for (const fs::path& folder : {Sandbox::appGroupContainer("group.org.reactjs.native.Quorra.App.Marro"),

@@ -24,7 +24,8 @@ void SerialQueue::post(Task task) {
       startDrain = true;
     }
   }
-  if (startDrain) Executor::shared().postUncounted([self = std::static_pointer_cast<SerialQueue>(owner())] { self->drain(); });
+  if (!startDrain) return;
+  Executor::shared().postUncounted([self = std::static_pointer_cast<SerialQueue>(owner())] { self->drain(); });
 }
 
 bool SerialQueue::isCurrent() const { return currentSerialQueue == this; }

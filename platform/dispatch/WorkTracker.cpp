@@ -62,7 +62,8 @@ std::int64_t WorkTracker::waitForChange(std::chrono::steady_clock::time_point de
   MutexLock lock(s.mutex);
   const auto seen = s.generation;
   // The predicate runs with the lock held, which the analysis cannot see through the wait.
-  s.changed.wait_until(lock, deadline, [&]() NO_THREAD_SAFETY_ANALYSIS { return s.pending <= 0 || s.generation != seen; });
+  s.changed.wait_until(lock, deadline,
+                       [&]() NO_THREAD_SAFETY_ANALYSIS { return s.pending <= 0 || s.generation != seen; });
   return s.pending;
 }
 

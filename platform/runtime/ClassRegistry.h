@@ -2,7 +2,8 @@
 // The language runtime's classes by name. A class has class methods by
 // selector name, whose implementations can be read and replaced, may make
 // instances, and may have instance methods, which messages to its instances
-// reach (send(): the receiver names its class, RuntimeObject::runtimeClassName). The system reaches classes it does not link (host and
+// reach (send(): the receiver names its class, RuntimeObject::runtimeClassName).
+// The system reaches classes it does not link (host and
 // vendor classes, the module provider) only through here; tests and the
 // runner register recording fakes. Registration usually happens at load time
 // (a static ClassRegistration). Safe from any thread; implementations are

@@ -244,8 +244,8 @@ TEST_F(HostManagerTest, aFailedLoadStoresItsErrorThroughTheLastArgument) {
   auto failing = std::make_shared<Failing>();
   const std::string loadSelector = "loadViewWithModuleName:initialProps:launchOptions:error:";
   std::optional<platform::Error> error;
-  auto answer = platform::ClassRegistry::send(failing, loadSelector,
-                                              {std::string("main"), std::optional<Json>(), std::optional<Json>(), &error});
+  auto answer = platform::ClassRegistry::send(
+      failing, loadSelector, {std::string("main"), std::optional<Json>(), std::optional<Json>(), &error});
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->has_value());
   ASSERT_TRUE(error);
