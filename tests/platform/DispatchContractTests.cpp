@@ -94,7 +94,9 @@ TEST_F(DispatchContractDeathTest, anExceptionEscapingATaskIsUncaughtOnEveryQueue
     EXPECT_DEATH(
         {
           c.post([] { throw std::runtime_error("task went wrong"); });
-          platform::settle();
+          // The unit ends while the exception unwinds, so idleness may come
+          // before the abort: keep pumping until the process is gone.
+          platform::runUntil([] { return false; });
         },
         "task went wrong");
   }
