@@ -29,9 +29,20 @@ NotificationObserver observeOnMain(const char* name, void (*work)()) {
                                                          });
 }
 
+// A host that forwards the launch by hand may launch twice: the earlier
+// launch's observers go before the new ones come, or each would report.
+void removeObservers() {
+  auto& center = NotificationCenter::defaultCenter();
+  for (const auto& token : healthObservers) center.removeObserver(token);
+  if (foregroundObserver) center.removeObserver(foregroundObserver);
+  healthObservers.clear();
+  foregroundObserver = nullptr;
+}
+
 }  // namespace
 
 void startLaunchHealth(LaunchedIn launchedIn) {
+  removeObservers();
   if (launchedIn == LaunchedIn::Background) {
     RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchedInBackground);
     foregroundObserver = observeOnMain(platform::kSceneWillEnterForegroundNotification, foregroundReached);

@@ -10,7 +10,8 @@ namespace tessaly::LaunchHealth {
 
 enum class LaunchedIn { Foreground, Background };
 
-// Once per launch, after React Native has been started.
+// Once per launch, after React Native has been started. A second launch
+// first removes the observers of the one before.
 void startLaunchHealth(LaunchedIn launchedIn);
 
 // The observers' work; exposed for the launch's own use.

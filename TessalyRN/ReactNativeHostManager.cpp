@@ -1,5 +1,6 @@
 #include "TessalyRN/ReactNativeHostManager.h"
 
+#include "TessalyRN/HostManagerMessages.h"
 #include "TessalyRN/ReactNativeDelegate.h"
 #include "platform/dispatch/Fatal.h"
 #include "platform/modulehost/ExpoReactNativeFactory.h"
@@ -17,9 +18,10 @@ std::shared_ptr<ReactNativeHostManager>& sharedInstance() {
 }
 
 const bool registered = [] {
-  auto cls = platform::ClassRegistry::registerClass("TessalyRN.ReactNativeHostManager",
+  auto cls = platform::ClassRegistry::registerClass(kHostManagerClassName,
                                                     [] { return std::make_shared<ReactNativeHostManager>(); });
   cls->addClassMethod("shared", [](const auto&, const auto&, const auto&) -> std::any { return sharedInstance(); });
+  addHostManagerMessages(*cls);
   return true;
 }();
 

@@ -5,9 +5,20 @@
 // `shared` is made once per process, safely under concurrent first use; all
 // other operations run on the main thread. initialize() and loadView reach
 // initializeInstance() and cleanupPreviousInstance() virtually, so a
-// subclass's overrides take part. Runtime name:
-// "TessalyRN.ReactNativeHostManager", with the class method "shared"
-// (answering std::shared_ptr<ReactNativeHostManager>) and instances by "init".
+// subclass's overrides take part.
+//
+// Runtime name "TessalyRN.ReactNativeHostManager" (kHostManagerClassName):
+// the class method "shared" answers std::shared_ptr<ReactNativeHostManager>;
+// instances are made by the class (RuntimeClass::makeInstance) and take the
+// messages (ClassRegistry::send) "init" (answers the receiver),
+// "initialize", "initializeInstance", "cleanupPreviousInstance" (no
+// arguments, empty answer) and
+// "loadViewWithModuleName:initialProps:launchOptions:error:" with the
+// arguments std::string, std::optional<platform::Json>,
+// std::optional<platform::Json> and std::optional<platform::Error>* (may be
+// null), answering the std::shared_ptr<platform::View>, or an empty answer
+// with the error stored through the last argument when loadView threw a
+// LoadViewError. Arguments of other types are a fatal error.
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +29,8 @@
 #include "platform/uikit/View.h"
 
 namespace tessaly {
+
+inline constexpr const char* kHostManagerClassName = "TessalyRN.ReactNativeHostManager";
 
 class ReactNativeDelegate;
 
@@ -31,7 +44,9 @@ public:
   // Prepares the first instance, once per process.
   virtual void initialize();
   // The root view for `moduleName`; React Native itself always starts with
-  // "main". Initial properties and launch options pass on unchanged.
+  // "main". Initial properties and launch options pass on unchanged. May
+  // fail with a LoadViewError (LoadViewError.h); this class's own load never
+  // does, a subclass's may.
   virtual std::shared_ptr<platform::View> loadView(const std::string& moduleName,
                                                    const std::optional<platform::Json>& initialProps,
                                                    const std::optional<platform::Json>& launchOptions);
@@ -44,6 +59,8 @@ public:
   const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const { return reactNativeFactory_; }
   bool firstLoad() const { return firstLoad_; }
   bool firstLoadInitialized() const { return firstLoadInitialized_; }
+
+  std::string runtimeClassName() const override { return kHostManagerClassName; }
 
 private:
   virtual void setupDevMenu();

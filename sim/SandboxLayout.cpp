@@ -22,6 +22,15 @@ void write(const fs::path& path, const std::string& bytes) {
   if (!FileManager::writeAtomically(path, bytes)) throw ScenarioError("cannot write " + path.string());
 }
 
+// A reused sandbox may hold anything where the layout expects its files:
+// refuse it before the launch reads them.
+void requireKind(const fs::path& path, fs::file_type kind) {
+  std::error_code ec;
+  if (fs::status(path, ec).type() == kind) return;
+  throw ScenarioError("damaged sandbox: " + path.string() +
+                      (kind == fs::file_type::regular ? " is not a regular file" : " is not a folder"));
+}
+
 }  // namespace
 
 void layOutSandbox(const DeviceSettings& settings) {
@@ -55,6 +64,18 @@ void layOutSandbox(const DeviceSettings& settings) {
   FileManager::createDirectories(Sandbox::appGroupContainer("group.org.reactjs.native.Quorra.App.Marro"));
   FileManager::createDirectories(Sandbox::appGroupContainer("group.com.quorra.app.tessalytv"));
   FileManager::createDirectories(Sandbox::cachesDirectory());
+
+  for (const fs::path& file :
+       {Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json", framework / "main.jsbundle",
+        framework / "Tessaly-Display.ttf", framework / "Fonts" / "Tessaly-Regular.ttf",
+        framework / "Fonts" / "Tessaly-Italic.otf"}) {
+    requireKind(file, fs::file_type::regular);
+  }
+  for (const fs::path& folder : {Sandbox::appGroupContainer("group.org.reactjs.native.Quorra.App.Marro"),
+                                 Sandbox::appGroupContainer("group.com.quorra.app.tessalytv"),
+                                 Sandbox::cachesDirectory()}) {
+    requireKind(folder, fs::file_type::directory);
+  }
 }
 
 }  // namespace sim

@@ -3,7 +3,9 @@
 // version, the "BootSplashBackground" colour), the framework bundle (its
 // JavaScript bundle, a few fonts, the event host setting) and the app-group
 // containers. Existing files are kept, so a relaunch over the same sandbox
-// sees what the last run left.
+// sees what the last run left; a reused sandbox where one of them is of the
+// wrong kind (a folder in place of the JavaScript bundle) is refused with a
+// ScenarioError before anything is launched.
 #include <optional>
 #include <string>
 

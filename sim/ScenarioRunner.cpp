@@ -114,7 +114,8 @@ void ScenarioRunner::launch(const Json& options) {
     if (ec) throw ScenarioError("cannot create sandbox " + *sandbox);
     platform::Sandbox::setRoot(*sandbox);
   } else {
-    platform::Sandbox::setRoot(platform::Sandbox::makeTemporaryRoot());
+    madeSandbox_ = platform::Sandbox::makeTemporaryRoot();
+    platform::Sandbox::setRoot(madeSandbox_);
   }
   layOutSandbox(settings);
   registerHostClasses([this](const std::string& cls, const std::string& selector) {
@@ -244,6 +245,10 @@ void ScenarioRunner::shutDown() {
   }
   javaScript_.reset();
   logs_.cancel();
+  if (!madeSandbox_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(madeSandbox_, ec);
+  }
 }
 
 }  // namespace sim

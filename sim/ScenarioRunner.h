@@ -3,6 +3,7 @@
 // settles, so every line sees the effects of the ones before it. Results of
 // asynchronous calls are reported when their promises settle; log lines and
 // module events stream out as they happen.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,9 @@ private:
   std::vector<PendingJavaScriptCall> pending_;
   // Settled results by call id, for {"$ref": "<id>.<key>..."} arguments.
   std::map<std::string, platform::Json> results_;
+  // The temporary sandbox this runner made itself (none when the scenario
+  // named one): removed when the runner quits.
+  std::filesystem::path madeSandbox_;
   bool launched_ = false;
   bool shutDown_ = false;
 };

@@ -5,10 +5,13 @@
 #include <iostream>
 #include <string>
 
+#include "platform/dispatch/MainQueue.h"
 #include "sim/OutputWriter.h"
 #include "sim/ScenarioRunner.h"
 
 int main(int argc, char** argv) {
+  // The thread that runs main() is the simulated device's main thread.
+  platform::MainThread::bindToCurrentThread();
   if (argc > 2) {
     std::cerr << "usage: tessaly-sim [scenario.jsonl]\n";
     return 2;

@@ -7,6 +7,11 @@
 // executor) run each task through runAtThreadTop; a platform exception that
 // escapes any other thread's entry function or main() is caught by the
 // process's terminate hook, which this component installs when it loads.
+// Any other exception that escapes a task is uncaught too: it ends the
+// process through std::terminate (the runtime prints its type and what()),
+// as on the phone, instead of unwinding into whoever pumps the queue.
+#include <exception>
+
 #include "platform/crash/PlatformException.h"
 
 namespace platform {
@@ -18,13 +23,15 @@ void setUncaughtExceptionHandler(UncaughtExceptionHandler handler);
 
 [[noreturn]] void terminateWithUncaughtException(const PlatformException& exception);
 
-// The top of a platform thread: other exceptions pass through unchanged.
+// The top of a platform thread: nothing escapes it.
 template <class Body>
 void runAtThreadTop(Body&& body) {
   try {
     body();
   } catch (const PlatformException& exception) {
     terminateWithUncaughtException(exception);
+  } catch (...) {
+    std::terminate();  // inside the handler, so the terminate hook sees the exception
   }
 }
 

@@ -12,19 +12,17 @@ thread_local bool onExecutorWorker = false;
 }
 
 Executor& Executor::shared() {
-  static Executor* executor = new Executor;
-  return *executor;
+  // Shared-owned like every queue, and never destroyed: workers live for the process.
+  static auto* executor = new std::shared_ptr<Executor>(new Executor);
+  return **executor;
 }
 
 void Executor::post(Task task) {
   WorkTracker::begin();
   enqueue([task = std::move(task)]() mutable {
-    {
-      CountedWorkScope scope;
-      task();
-      task = nullptr;
-    }
-    WorkTracker::end();
+    CountedTaskGuard guard;  // ends the unit also when the task throws
+    task();
+    task = nullptr;
   });
 }
 

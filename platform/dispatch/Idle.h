@@ -5,6 +5,7 @@
 // one at a time in order and settling after each. Both are bounded in real
 // time and report false instead of hanging. Call them from the main thread
 // outside any queued task: a task that settles counts as pending work itself.
+// Either misuse is a fatal error with a message naming it.
 #include <chrono>
 #include <functional>
 

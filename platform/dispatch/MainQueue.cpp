@@ -1,9 +1,11 @@
 #include "platform/dispatch/MainQueue.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "platform/crash/UncaughtExceptionHandler.h"
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/WorkTracker.h"
 
 namespace platform {
@@ -19,8 +21,9 @@ void MainThread::bindToCurrentThread() { mainThreadId.store(std::this_thread::ge
 bool MainThread::isCurrent() { return mainThreadId.load() == std::this_thread::get_id(); }
 
 MainQueue& MainQueue::shared() {
-  static MainQueue* queue = new MainQueue;
-  return *queue;
+  // Shared-owned like every queue, and never destroyed.
+  static auto* queue = new std::shared_ptr<MainQueue>(new MainQueue);
+  return **queue;
 }
 
 void MainQueue::post(Task task) {
@@ -34,7 +37,18 @@ void MainQueue::post(Task task) {
   WorkTracker::notifyChange();
 }
 
+void MainQueue::requireMainThread(const char* operation) {
+  if (!MainThread::isCurrent()) {
+    fatalError(std::string("MainQueue::") + operation + " is for the main thread only, called from another thread");
+  }
+}
+
 bool MainQueue::runOne() {
+  requireMainThread("runOne");
+  return runNext();
+}
+
+bool MainQueue::runNext() {
   Task task;
   {
     std::lock_guard lock(mutex_);
@@ -42,18 +56,16 @@ bool MainQueue::runOne() {
     task = std::move(tasks_.front());
     tasks_.pop_front();
   }
-  {
-    CountedWorkScope scope;
-    task();
-    task = nullptr;  // release captures before the work counts as done
-  }
-  WorkTracker::end();
+  CountedTaskGuard guard;  // ends the unit also when the task throws
+  task();
+  task = nullptr;  // release captures before the work counts as done
   return true;
 }
 
 std::size_t MainQueue::runUntilIdle() {
+  requireMainThread("runUntilIdle");
   std::size_t ran = 0;
-  while (runOne()) ++ran;
+  while (runNext()) ++ran;
   return ran;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The main queue and the main thread. The main thread is the thread that
-// created the application object (or bound itself explicitly); by default the
-// thread that started the process. Tasks posted to the main queue run on that
-// thread, one at a time in posting order, when it pumps the queue: tests and
-// the runner pump with runUntilIdle() or through settle() (see Idle.h).
+// The main queue and the main thread. The main thread is bound once,
+// explicitly, where the process starts (the runner's main, the test
+// environment, a host's start-up) with bindToCurrentThread(); until then it
+// is the thread that ran static initialisation. Nothing binds it lazily, so
+// a first use from a worker does not move it. Tasks posted to the main queue
+// run on that thread, one at a time in posting order, when it pumps the
+// queue: tests and the runner pump with runUntilIdle() or through settle()
+// (see Idle.h). Pumping from another thread is a fatal error.
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -15,6 +18,7 @@ namespace platform {
 // isCurrent() is lock-free: crash handlers may call it.
 class MainThread {
 public:
+  // Once, where the process starts, before other threads use the platform.
   static void bindToCurrentThread();
   static bool isCurrent();
 };
@@ -27,15 +31,17 @@ public:
   std::string label() const override { return "com.apple.main-thread"; }
   bool isCurrent() const override { return MainThread::isCurrent(); }
 
-  // Main thread only. Runs queued tasks until none is left, including tasks
-  // that the run tasks post; returns how many ran.
+  // Main thread only (checked). Runs queued tasks until none is left,
+  // including tasks that the run tasks post; returns how many ran.
   std::size_t runUntilIdle();
-  // Main thread only. Runs the first queued task, if any.
+  // Main thread only (checked). Runs the first queued task, if any.
   bool runOne();
   bool empty() const;
 
 private:
   MainQueue() = default;
+  static void requireMainThread(const char* operation);
+  bool runNext();
   mutable std::mutex mutex_;
   std::deque<Task> tasks_;
 };

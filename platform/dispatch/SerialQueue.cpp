@@ -1,6 +1,7 @@
 #include "platform/dispatch/SerialQueue.h"
 
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/WorkTracker.h"
 
 namespace platform {
@@ -23,7 +24,8 @@ void SerialQueue::post(Task task) {
       startDrain = true;
     }
   }
-  if (startDrain) Executor::shared().postUncounted([self = shared_from_this()] { self->drain(); });
+  if (!startDrain) return;
+  Executor::shared().postUncounted([self = std::static_pointer_cast<SerialQueue>(owner())] { self->drain(); });
 }
 
 bool SerialQueue::isCurrent() const { return currentSerialQueue == this; }
@@ -42,17 +44,15 @@ void SerialQueue::drain() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    {
-      CountedWorkScope scope;
-      task();
-      task = nullptr;
-    }
-    WorkTracker::end();
+    CountedTaskGuard guard;  // ends the unit also when the task throws
+    task();
+    task = nullptr;  // release captures before the work counts as done
   }
   currentSerialQueue = previous;
 }
 
 void SerialQueue::sync(const Task& task) {
+  if (isCurrent()) fatalError("SerialQueue::sync called from its own queue " + label_ + ": it would wait for itself");
   std::mutex mutex;
   TrackedCondition done;
   bool finished = false;

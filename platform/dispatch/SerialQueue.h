@@ -11,7 +11,7 @@
 
 namespace platform {
 
-class SerialQueue final : public TaskQueue, public std::enable_shared_from_this<SerialQueue> {
+class SerialQueue final : public TaskQueue {
 public:
   static std::shared_ptr<SerialQueue> make(std::string label);
 
@@ -20,7 +20,8 @@ public:
   bool isCurrent() const override;
 
   // Runs `task` on the queue and waits for it (tracked, so settle() is not
-  // fooled). Must not be called from the queue itself.
+  // fooled). Must not be called from the queue itself: that would wait for
+  // itself, so it is a fatal error.
   void sync(const Task& task);
 
 private:

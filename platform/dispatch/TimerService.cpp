@@ -1,37 +1,29 @@
 #include "platform/dispatch/TimerService.h"
 
-#include "platform/dispatch/SerialQueue.h"
-
 #include <condition_variable>
 #include <map>
-#include <mutex>
 #include <thread>
+
+#include "platform/dispatch/Fatal.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 namespace {
 
-// A timer posts through `post`, which keeps a serial queue alive until the
-// timer has fired; the main queue and the executor live for the process.
+// A timer owns its queue until it has fired or is cancelled.
 struct Timer {
-  std::function<void(Task)> post;
+  std::shared_ptr<TaskQueue> queue;
   Task task;
 };
 
-std::function<void(Task)> posterFor(TaskQueue& queue) {
-  if (auto* serial = dynamic_cast<SerialQueue*>(&queue)) {
-    return [self = serial->shared_from_this()](Task task) { self->post(std::move(task)); };
-  }
-  return [&queue](Task task) { queue.post(std::move(task)); };
-}
-
 struct Timers {
-  std::mutex mutex;
-  std::condition_variable changed;
+  Mutex mutex;
+  std::condition_variable_any changed;
   // Ordered by deadline, then by scheduling order.
-  std::map<std::pair<Duration, TimerId>, Timer> byDeadline;
-  std::map<TimerId, Duration> deadlineOf;
-  TimerId nextId = 1;
-  bool threadStarted = false;
+  std::map<std::pair<Duration, TimerId>, Timer> byDeadline GUARDED_BY(mutex);
+  std::map<TimerId, Duration> deadlineOf GUARDED_BY(mutex);
+  TimerId nextId GUARDED_BY(mutex) = 1;
+  bool threadStarted GUARDED_BY(mutex) = false;
 };
 
 Timers& timers() {
@@ -39,7 +31,7 @@ Timers& timers() {
   return *t;
 }
 
-std::optional<Timer> takeDue(Timers& t, Duration limit) {
+std::optional<Timer> takeDueLocked(Timers& t, Duration limit) REQUIRES(t.mutex) {
   if (t.byDeadline.empty()) return std::nullopt;
   auto it = t.byDeadline.begin();
   if (it->first.first > limit) return std::nullopt;
@@ -49,10 +41,14 @@ std::optional<Timer> takeDue(Timers& t, Duration limit) {
   return timer;
 }
 
+// Posts outside the lock, and lets the timer's queue and task go there too:
+// their destructors may schedule timers of their own.
+void fire(std::optional<Timer> timer) { timer->queue->post(std::move(timer->task)); }
+
 // Real clock only: posts timers as they come due.
 void runRealTimerThread() {
   auto& t = timers();
-  std::unique_lock lock(t.mutex);
+  MutexLock lock(t.mutex);
   for (;;) {
     if (t.byDeadline.empty()) {
       t.changed.wait(lock);
@@ -64,23 +60,34 @@ void runRealTimerThread() {
       t.changed.wait_for(lock, next - now);
       continue;
     }
-    auto timer = takeDue(t, now);
+    auto timer = takeDueLocked(t, now);
     lock.unlock();
-    timer->post(std::move(timer->task));
+    fire(std::move(timer));
     lock.lock();
   }
 }
 
 }  // namespace
 
-void TaskQueue::postAfter(Duration delay, Task task) { TimerService::schedule(delay, *this, std::move(task)); }
+std::shared_ptr<TaskQueue> TaskQueue::owner() {
+  auto owning = weak_from_this().lock();
+  if (!owning) fatalError("queue " + label() + " is not shared-owned");
+  return owning;
+}
+
+void TaskQueue::postAfter(Duration delay, Task task) { TimerService::schedule(delay, owner(), std::move(task)); }
 
 TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
+  return schedule(delay, queue.owner(), std::move(task));
+}
+
+TimerId TimerService::schedule(Duration delay, std::shared_ptr<TaskQueue> queue, Task task) {
+  if (!queue) fatalError("a timer needs a queue");
   auto& t = timers();
-  std::lock_guard lock(t.mutex);
+  MutexLock lock(t.mutex);
   const TimerId id = t.nextId++;
   const Duration deadline = Clock::uptime() + (delay.count() < 0 ? Duration(0) : delay);
-  t.byDeadline.emplace(std::make_pair(deadline, id), Timer{posterFor(queue), std::move(task)});
+  t.byDeadline.emplace(std::make_pair(deadline, id), Timer{std::move(queue), std::move(task)});
   t.deadlineOf.emplace(id, deadline);
   if (!Clock::isManual() && !t.threadStarted) {
     t.threadStarted = true;
@@ -92,28 +99,30 @@ TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
 
 void TimerService::cancel(TimerId id) {
   auto& t = timers();
-  std::lock_guard lock(t.mutex);
+  decltype(t.byDeadline)::node_type dropped;  // destroyed after the lock is released
+  MutexLock lock(t.mutex);
   auto it = t.deadlineOf.find(id);
   if (it == t.deadlineOf.end()) return;
-  t.byDeadline.erase(std::make_pair(it->second, id));
+  dropped = t.byDeadline.extract(std::make_pair(it->second, id));
   t.deadlineOf.erase(it);
   t.changed.notify_all();
+  lock.unlock();
 }
 
 bool TimerService::fireNextDue(Duration limit) {
   auto& t = timers();
-  std::unique_lock lock(t.mutex);
+  MutexLock lock(t.mutex);
   if (t.byDeadline.empty() || t.byDeadline.begin()->first.first > limit) return false;
   Clock::setManualUptime(t.byDeadline.begin()->first.first);
-  auto timer = takeDue(t, limit);
+  auto timer = takeDueLocked(t, limit);
   lock.unlock();
-  timer->post(std::move(timer->task));
+  fire(std::move(timer));
   return true;
 }
 
 std::optional<Duration> TimerService::nextDeadline() {
   auto& t = timers();
-  std::lock_guard lock(t.mutex);
+  MutexLock lock(t.mutex);
   if (t.byDeadline.empty()) return std::nullopt;
   return t.byDeadline.begin()->first.first;
 }

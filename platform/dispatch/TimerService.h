@@ -3,8 +3,10 @@
 // Clock reaches its deadline. With the real clock a service thread does this;
 // with the manual clock nothing fires until fireNextDue() is called (the test
 // environment and the runner do so while advancing time), and timers fire in
-// deadline order, equal deadlines in scheduling order.
+// deadline order, equal deadlines in scheduling order. A timer holds its
+// queue (shared-owned, see TaskQueue.h) until it fires or is cancelled.
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/dispatch/TaskQueue.h"
@@ -15,6 +17,8 @@ using TimerId = std::uint64_t;
 
 class TimerService {
 public:
+  static TimerId schedule(Duration delay, std::shared_ptr<TaskQueue> queue, Task task);
+  // The same for a queue at hand: the timer holds queue.owner().
   static TimerId schedule(Duration delay, TaskQueue& queue, Task task);
   static void cancel(TimerId id);
   // Manual clock: posts the earliest timer due at or before `limit` (uptime),

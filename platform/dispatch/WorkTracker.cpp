@@ -1,13 +1,18 @@
 #include "platform/dispatch/WorkTracker.h"
 
+#include <string>
+
+#include "platform/dispatch/Fatal.h"
+#include "platform/foundation/Mutex.h"
+
 namespace platform {
 namespace {
 
 struct State {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::int64_t pending = 0;
-  std::uint64_t generation = 0;
+  Mutex mutex;
+  std::condition_variable_any changed;
+  std::int64_t pending GUARDED_BY(mutex) = 0;
+  std::uint64_t generation GUARDED_BY(mutex) = 0;
 };
 
 State& state() {
@@ -26,37 +31,45 @@ CountedWorkScope::~CountedWorkScope() { --countedWorkDepth; }
 
 void WorkTracker::begin(std::int64_t units) {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.pending += units;
 }
 
 void WorkTracker::end(std::int64_t units) {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.pending -= units;
-  if (s.pending <= 0) {
-    ++s.generation;
-    s.changed.notify_all();
+  std::int64_t now = 0;
+  {
+    MutexLock lock(s.mutex);
+    s.pending -= units;
+    now = s.pending;
+    if (now <= 0) {
+      ++s.generation;
+      s.changed.notify_all();
+    }
   }
+  // More ends than begins would look idle while work still runs.
+  if (now < 0) fatalError("work count below zero (" + std::to_string(now) + ")");
 }
 
 std::int64_t WorkTracker::pending() {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   return s.pending;
 }
 
 std::int64_t WorkTracker::waitForChange(std::chrono::steady_clock::time_point deadline) {
   auto& s = state();
-  std::unique_lock lock(s.mutex);
+  MutexLock lock(s.mutex);
   const auto seen = s.generation;
-  s.changed.wait_until(lock, deadline, [&] { return s.pending <= 0 || s.generation != seen; });
+  // The predicate runs with the lock held, which the analysis cannot see through the wait.
+  s.changed.wait_until(lock, deadline,
+                       [&]() NO_THREAD_SAFETY_ANALYSIS { return s.pending <= 0 || s.generation != seen; });
   return s.pending;
 }
 
 void WorkTracker::notifyChange() {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   ++s.generation;
   s.changed.notify_all();
 }

@@ -7,6 +7,8 @@
 // work looks idle. Idle means the count is zero: every queue is empty and
 // every task is finished or blocked. Timers that are not yet due are not
 // work: virtual time moves only when a test or the runner advances it.
+// The count never goes below zero: an end() without its begin() is a fatal
+// error ("work count below zero"), not idleness.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,6 +39,20 @@ public:
   ~CountedWorkScope();
   CountedWorkScope(const CountedWorkScope&) = delete;
   CountedWorkScope& operator=(const CountedWorkScope&) = delete;
+};
+
+// Runs one counted task: the calling thread runs counted work while it runs,
+// and the task's unit of work ends when the guard goes, also when the task
+// throws. Every queue runs its tasks through it.
+class CountedTaskGuard {
+public:
+  CountedTaskGuard() = default;
+  ~CountedTaskGuard() { WorkTracker::end(); }
+  CountedTaskGuard(const CountedTaskGuard&) = delete;
+  CountedTaskGuard& operator=(const CountedTaskGuard&) = delete;
+
+private:
+  CountedWorkScope scope_;
 };
 
 // A condition variable whose waits the WorkTracker knows about. Use it with

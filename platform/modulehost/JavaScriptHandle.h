@@ -2,12 +2,18 @@
 // The JavaScript side of a module host, for tests and the scenario runner:
 // calls functions by their JavaScript names ("Module.function") and listens
 // to events as the JavaScript layer would. Events are recorded in arrival
-// order and can also be passed to a callback.
+// order and can also be passed to a callback, on the sending thread. The
+// handle's listeners capture the handle itself: its subscriptions are its
+// last members, so they are cancelled first when it goes, and a cancelled
+// listener never runs after its cancel returns (see ModuleHost), so no event
+// reaches a handle that is being destroyed. Listen before events may arrive
+// from other threads: listening is not safe against concurrent calls.
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/modulehost/ModuleHost.h"
 
 namespace platform {
@@ -24,20 +30,21 @@ public:
   // Listens to one module's events (starts its observing).
   void listen(const std::string& moduleName);
 
-  std::vector<ModuleEvent> events() const;
-  std::vector<ModuleEvent> events(const std::string& module, const std::string& name) const;
-  void clearEvents();
+  std::vector<ModuleEvent> events() const EXCLUDES(mutex_);
+  std::vector<ModuleEvent> events(const std::string& module, const std::string& name) const EXCLUDES(mutex_);
+  void clearEvents() EXCLUDES(mutex_);
 
   const std::shared_ptr<ModuleHost>& host() const { return host_; }
 
 private:
-  void record(const ModuleEvent& event);
+  void record(const ModuleEvent& event) EXCLUDES(mutex_);
 
   std::shared_ptr<ModuleHost> host_;
-  ModuleHost::EventListener onEvent_;
+  ModuleHost::EventListener onEvent_;  // set before the first subscription
+  mutable Mutex mutex_;
+  std::vector<ModuleEvent> events_ GUARDED_BY(mutex_);
+  // Last, so they are cancelled before anything their listeners touch goes.
   std::vector<Subscription> subscriptions_;
-  mutable std::mutex mutex_;
-  std::vector<ModuleEvent> events_;
 };
 
 }  // namespace platform

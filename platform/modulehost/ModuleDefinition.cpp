@@ -39,17 +39,9 @@ bool matches(ValueType type, const Value& value) {
   return false;
 }
 
-// The main queue is a process-wide singleton; the shared pointer never owns it.
-struct MainQueueRef {
-  std::shared_ptr<TaskQueue> queue{&MainQueue::shared(), [](TaskQueue*) {}};
-};
-
 }  // namespace
 
-std::shared_ptr<TaskQueue> mainQueueForFunctions() {
-  static MainQueueRef* ref = new MainQueueRef;
-  return ref->queue;
-}
+std::shared_ptr<TaskQueue> mainQueueForFunctions() { return MainQueue::shared().owner(); }
 
 ModuleDefinition& ModuleDefinition::events(std::vector<std::string> names) {
   events_.insert(events_.end(), names.begin(), names.end());

@@ -66,7 +66,7 @@ void ModuleHost::registerModule(const std::shared_ptr<Module>& module) {
   auto definition = std::make_shared<ModuleDefinition>(module->definition());
   module->attach(shared_from_this(), definition->name());
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const std::string& name = definition->name();
     if (modules_.count(name) == 0) order_.push_back(name);
     modules_[name] = Entry{module, definition};
@@ -83,7 +83,7 @@ void ModuleHost::registerModules(const std::vector<ModuleClass>& classes) {
 void ModuleHost::destroy() {
   std::vector<Entry> entries;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (destroyed_) return;
     destroyed_ = true;
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) entries.push_back(modules_[*it]);
@@ -94,18 +94,18 @@ void ModuleHost::destroy() {
 }
 
 std::shared_ptr<Module> ModuleHost::module(const std::string& name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = modules_.find(name);
   return it == modules_.end() ? nullptr : it->second.module;
 }
 
 std::vector<std::string> ModuleHost::moduleNames() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return order_;
 }
 
 const ModuleDefinition* ModuleHost::definitionOf(const std::string& moduleName) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = modules_.find(moduleName);
   return it == modules_.end() ? nullptr : it->second.definition.get();
 }
@@ -115,7 +115,7 @@ std::shared_ptr<PendingCall> ModuleHost::call(const std::string& moduleName, con
   auto call = std::make_shared<PendingCall>();
   Entry entry;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = modules_.find(moduleName);
     if (destroyed_ || it == modules_.end()) {
       call->settle(CallOutcome::rejected("ERR_MODULE_NOT_FOUND", "Cannot find native module '" + moduleName + "'"));
@@ -156,11 +156,11 @@ Subscription ModuleHost::addEventListener(const std::string& moduleName, EventLi
   std::function<void()> startHook;
   std::uint64_t id;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     id = nextListenerId_++;
     const bool first = std::none_of(listeners_.begin(), listeners_.end(),
                                     [&](const auto& l) { return l.second.module == moduleName; });
-    listeners_[id] = Listener{moduleName, std::make_shared<EventListener>(std::move(listener))};
+    listeners_[id] = Listener{moduleName, std::make_shared<EventListenerSlot>(std::move(listener))};
     if (first) {
       if (auto it = modules_.find(moduleName); it != modules_.end()) startHook = it->second.definition->startObservingHook();
     }
@@ -174,11 +174,13 @@ Subscription ModuleHost::addEventListener(const std::string& moduleName, EventLi
 
 void ModuleHost::removeListener(std::uint64_t id) {
   std::function<void()> stopHook;
+  std::shared_ptr<EventListenerSlot> slot;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = listeners_.find(id);
     if (it == listeners_.end()) return;
     const std::string moduleName = it->second.module;
+    slot = std::move(it->second.slot);
     listeners_.erase(it);
     const bool last = std::none_of(listeners_.begin(), listeners_.end(),
                                    [&](const auto& l) { return l.second.module == moduleName; });
@@ -186,24 +188,27 @@ void ModuleHost::removeListener(std::uint64_t id) {
       if (auto m = modules_.find(moduleName); m != modules_.end()) stopHook = m->second.definition->stopObservingHook();
     }
   }
+  // Outside the lock: a call in flight may itself need the host.
+  slot->close();
   if (stopHook) stopHook();
 }
 
 void ModuleHost::emit(const std::string& moduleName, const std::string& eventName, Value body) {
-  std::vector<std::shared_ptr<EventListener>> targets;
+  std::vector<std::shared_ptr<EventListenerSlot>> targets;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = modules_.find(moduleName);
     if (it == modules_.end() || !it->second.definition->declaresEvent(eventName)) {
       debugLog("Event '" + eventName + "' is not declared by module '" + moduleName + "'");
       return;
     }
     for (auto& [id, listener] : listeners_) {
-      if (listener.module.empty() || listener.module == moduleName) targets.push_back(listener.callback);
+      if (listener.module.empty() || listener.module == moduleName) targets.push_back(listener.slot);
     }
   }
   const ModuleEvent event{moduleName, eventName, std::move(body)};
-  for (auto& target : targets) (*target)(event);
+  // A listener removed since the snapshot is skipped (its slot is closed).
+  for (auto& target : targets) target->call(event);
 }
 
 }  // namespace platform

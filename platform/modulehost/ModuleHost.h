@@ -10,7 +10,9 @@
 // exception's reason. Unknown modules and functions reject at once.
 // Events: listeners run on the sending thread, outside the host's lock, in
 // registration order. The first listener for a module starts its observing;
-// removing the last one stops it.
+// removing the last one stops it. Once a listener's removal (its
+// Subscription's cancel) returns, the listener does not run again: removal
+// waits for a call of it in flight on another thread (see EventListenerSlot).
 // Modules are created in registration order and destroyed in reverse order.
 #include <functional>
 #include <map>
@@ -20,7 +22,9 @@
 #include <vector>
 
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Subscription.h"
+#include "platform/modulehost/EventListenerSlot.h"
 #include "platform/modulehost/Module.h"
 
 namespace platform {
@@ -42,7 +46,7 @@ public:
 
   // Takes a module in: reads its definition and runs its create hook on the
   // calling thread. A second module of the same name replaces the first.
-  void registerModule(const std::shared_ptr<Module>& module);
+  void registerModule(const std::shared_ptr<Module>& module) EXCLUDES(mutex_);
   void registerModules(const std::vector<ModuleClass>& classes);
   // Runs every destroy hook; afterwards calls are rejected.
   void destroy();
@@ -55,10 +59,10 @@ public:
                                     const Value& arguments);
 
   // Listens to one module's events (empty module name: every module's).
-  Subscription addEventListener(const std::string& moduleName, EventListener listener);
+  Subscription addEventListener(const std::string& moduleName, EventListener listener) EXCLUDES(mutex_);
 
   // Called by Module::sendEvent.
-  void emit(const std::string& moduleName, const std::string& eventName, Value body);
+  void emit(const std::string& moduleName, const std::string& eventName, Value body) EXCLUDES(mutex_);
 
   const std::shared_ptr<SerialQueue>& callQueue() const { return callQueue_; }
 
@@ -70,17 +74,17 @@ private:
   };
   struct Listener {
     std::string module;
-    std::shared_ptr<EventListener> callback;
+    std::shared_ptr<EventListenerSlot> slot;
   };
-  void removeListener(std::uint64_t id);
+  void removeListener(std::uint64_t id) EXCLUDES(mutex_);
 
   const std::shared_ptr<SerialQueue> callQueue_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> order_;
-  std::map<std::string, Entry> modules_;
-  std::map<std::uint64_t, Listener> listeners_;
-  std::uint64_t nextListenerId_ = 1;
-  bool destroyed_ = false;
+  mutable Mutex mutex_;
+  std::vector<std::string> order_ GUARDED_BY(mutex_);
+  std::map<std::string, Entry> modules_ GUARDED_BY(mutex_);
+  std::map<std::uint64_t, Listener> listeners_ GUARDED_BY(mutex_);
+  std::uint64_t nextListenerId_ GUARDED_BY(mutex_) = 1;
+  bool destroyed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 // The language runtime's classes by name. A class has class methods by
-// selector name, whose implementations can be read and replaced, and may
-// make instances. The system reaches classes it does not link (host and
+// selector name, whose implementations can be read and replaced, may make
+// instances, and may have instance methods, which messages to its instances
+// reach (send(): the receiver names its class, RuntimeObject::runtimeClassName).
+// The system reaches classes it does not link (host and
 // vendor classes, the module provider) only through here; tests and the
 // runner register recording fakes. Registration usually happens at load time
 // (a static ClassRegistration). Safe from any thread; implementations are
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/runtime/RuntimeObject.h"
 
 namespace platform {
@@ -25,6 +28,9 @@ using MethodArguments = std::vector<std::any>;
 // method's own arguments, whose types caller and method agree on.
 using MethodImplementation =
     std::function<std::any(const std::shared_ptr<RuntimeClass>&, const std::string& selector, const MethodArguments&)>;
+// An instance method receives the object the message was sent to.
+using InstanceMethodImplementation = std::function<std::any(
+    const std::shared_ptr<RuntimeObject>& receiver, const std::string& selector, const MethodArguments&)>;
 using InstanceFactory = std::function<std::shared_ptr<RuntimeObject>()>;
 
 class RuntimeClass {
@@ -43,6 +49,10 @@ public:
   // method did not exist; it is added then).
   std::optional<MethodImplementation> replaceClassMethod(const std::string& selector, MethodImplementation implementation);
 
+  bool instancesRespondToSelector(const std::string& selector) const;
+  std::optional<InstanceMethodImplementation> instanceMethod(const std::string& selector) const;
+  void addInstanceMethod(const std::string& selector, InstanceMethodImplementation implementation);
+
   // Makes an instance; none when the class cannot make instances.
   std::shared_ptr<RuntimeObject> makeInstance() const;
 
@@ -50,8 +60,9 @@ private:
   const std::string name_;
   const InstanceFactory factory_;
   const std::string bundlePath_;
-  mutable std::mutex mutex_;
-  std::map<std::string, MethodImplementation> classMethods_;
+  mutable Mutex mutex_;
+  std::map<std::string, MethodImplementation> classMethods_ GUARDED_BY(mutex_);
+  std::map<std::string, InstanceMethodImplementation> instanceMethods_ GUARDED_BY(mutex_);
 };
 
 class ClassRegistry {
@@ -65,6 +76,11 @@ public:
   // the method is missing.
   static std::optional<std::any> perform(const std::string& className, const std::string& selector,
                                          const MethodArguments& arguments = {});
+  // Sends a message to an object: the instance method of the receiver's
+  // class. None when the receiver is null, names no registered class, or its
+  // class has no such instance method. Runs on the caller's thread.
+  static std::optional<std::any> send(const std::shared_ptr<RuntimeObject>& receiver, const std::string& selector,
+                                      const MethodArguments& arguments = {});
 };
 
 // Registers a class when the library that defines it is loaded.

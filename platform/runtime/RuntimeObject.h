@@ -16,6 +16,10 @@ public:
   // How the runtime prints the object: "<TypeName>" unless the class says
   // more.
   virtual std::string description() const;
+  // The runtime class whose instance methods a message to this object
+  // reaches (see ClassRegistry::send); empty for an object that takes no
+  // messages. A subclass answers its base's name unless it has its own.
+  virtual std::string runtimeClassName() const { return {}; }
 };
 
 }  // namespace platform

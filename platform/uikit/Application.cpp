@@ -6,7 +6,9 @@
 
 namespace platform {
 
-Application::Application() { MainThread::bindToCurrentThread(); }
+// The main thread is bound where the process starts, never here: a first use
+// from a worker must not move it.
+Application::Application() = default;
 
 Application& Application::shared() {
   static Application* app = new Application;

@@ -1,5 +1,6 @@
 #pragma once
-// The application object. Creating it binds the main thread. Its state,
+// The application object. Creating it does not bind the main thread (see
+// MainThread in MainQueue.h: that happens where the process starts). Its state,
 // protected-data flag and delegate are set by the simulated system (tests,
 // the runner). Background tasks: the system grants each a number; a test can
 // expire them, which runs their expiration handlers on the main queue, in

@@ -40,7 +40,7 @@ class SystemEvents {
 public:
   // Makes an instance of the runtime class `className` and makes it the
   // application's delegate (the application object is created on first
-  // use, which binds the main thread). None, and no delegate change, when
+  // use). None, and no delegate change, when
   // the class is missing or its instances are not application delegates.
   static std::shared_ptr<ApplicationDelegate> installDelegate(const std::string& className);
   static std::shared_ptr<ApplicationDelegate> delegate();

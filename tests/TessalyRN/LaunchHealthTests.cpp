@@ -2,12 +2,18 @@
 
 #include "TessalyRN/TessalyRNAppDelegate.h"
 #include "TessalyRN/VendorClasses.h"
+#include <algorithm>
+#include <thread>
+
+#include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/reactnative/ReactNotifications.h"
 #include "platform/reactnative/RootView.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/SystemEvents.h"
+#include "platform/uikit/UIKitNotifications.h"
 #include "tests/TessalyRN/Fakes.h"
 
 namespace tessaly {
@@ -42,6 +48,16 @@ protected:
       }
     }
     return out;
+  }
+
+  // The launch as a host that forwards it by hand would make it.
+  void launchInState(platform::ApplicationState state) {
+    platform::Application::shared().setState(state);
+    delegate_->didFinishLaunching(platform::Application::shared(), std::nullopt);
+  }
+
+  std::size_t count(const std::string& line) const {
+    return static_cast<std::size_t>(std::count(trace_.lines.begin(), trace_.lines.end(), line));
   }
 
   std::shared_ptr<platform::RootView> rootView() const {
@@ -108,6 +124,89 @@ TEST_F(LaunchHealthTest, backgroundLaunchWithContentInTheBackgroundNeverReportsT
   env_.settle();
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.launchedInBackground",
                               "TessalyRNLaunchHealth.becameHealthy"}));
+  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 0u);  // the foreground observer too
+}
+
+TEST_F(LaunchHealthTest, onlyTheSceneEnteringTheForegroundCounts) {
+  registerHealthClass();
+  launchInState(platform::ApplicationState::Background);
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(platform::kApplicationWillEnterForegroundNotification);
+  env_.settle();
+  EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.launchedInBackground"}));
+  center.post(platform::kSceneWillEnterForegroundNotification);
+  env_.settle();
+  EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.launchedInBackground",
+                              "log [TessalyRN] launch in the foreground",
+                              "TessalyRNLaunchHealth.launchedInForeground"}));
+}
+
+TEST_F(LaunchHealthTest, aSecondLaunchReplacesTheFirstLaunchsObservers) {
+  struct Case {
+    const char* name;
+    platform::ApplicationState state;
+    std::size_t observers;
+    std::size_t foregroundReports;
+  };
+  const Case cases[] = {{"foreground", platform::ApplicationState::Inactive, 4, 0},
+                        {"background", platform::ApplicationState::Background, 5, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace_.lines.clear();
+    registerHealthClass();
+    launchInState(c.state);
+    launchInState(c.state);
+    env_.settle();
+    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), c.observers);
+    if (c.state == platform::ApplicationState::Background) SystemEvents::enterForeground();
+    SystemEvents::becomeActive();
+    env_.settle();
+    EXPECT_EQ(count("TessalyRNLaunchHealth.becameHealthy"), 1u);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      SystemEvents::resignActive();
+      SystemEvents::enterBackground();
+      SystemEvents::enterForeground();
+      SystemEvents::becomeActive();
+      env_.settle();
+    }
+    EXPECT_EQ(count("TessalyRNLaunchHealth.launchStarted"), 2u);
+    EXPECT_EQ(count("TessalyRNLaunchHealth.becameHealthy"), 1u);
+    EXPECT_EQ(count("TessalyRNLaunchHealth.launchedInForeground"), c.foregroundReports);
+    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 0u);
+  }
+}
+
+using LaunchHealthDeathTest = LaunchHealthTest;
+
+TEST_F(LaunchHealthDeathTest, everyObserverAssertsTheMainThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* notification;
+    platform::ApplicationState state;
+  };
+  const Case cases[] = {
+      {platform::kReactContentDidAppearNotification, platform::ApplicationState::Inactive},
+      {platform::kApplicationDidBecomeActiveNotification, platform::ApplicationState::Inactive},
+      {platform::kApplicationDidEnterBackgroundNotification, platform::ApplicationState::Inactive},
+      {platform::kApplicationWillTerminateNotification, platform::ApplicationState::Inactive},
+      {platform::kSceneWillEnterForegroundNotification, platform::ApplicationState::Background},
+  };
+  registerHealthClass();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notification);
+    EXPECT_DEATH(
+        {
+          launchInState(c.state);
+          env_.settle();
+          // The main thread moves away before the delivery runs, so the
+          // observer's block runs off it.
+          platform::MainQueue::shared().post(
+              [] { std::thread([] { platform::MainThread::bindToCurrentThread(); }).join(); });
+          platform::NotificationCenter::defaultCenter().post(c.notification);
+          platform::MainQueue::shared().runUntilIdle();
+        },
+        "Fatal error: must run on the main thread");
+  }
 }
 
 TEST_F(LaunchHealthTest, withoutTheHostClassEveryReportIsAMissingClassLine) {

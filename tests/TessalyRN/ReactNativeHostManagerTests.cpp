@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "TessalyRN/LoadViewError.h"
 #include "TessalyRN/ReactNativeDelegate.h"
 #include "TessalyRN/ReactNativeHostManager.h"
 #include "TessalyRN/TessalyRNReactNativeDelegate.h"
@@ -114,6 +115,8 @@ TEST_F(HostManagerTest, everyLoadAfterTheFirstDropsTheHostAndRebuilds) {
   auto starts = platform::ReactNativeFactory::starts().calls();
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[1].moduleName, "main");
+  EXPECT_FALSE(starts[1].hadWindow);
+  EXPECT_FALSE(starts[1].launchOptions);  // the load's launch options go to the view only
   auto root = std::dynamic_pointer_cast<platform::RootView>(view);
   EXPECT_EQ(root->moduleName(), "Other");
   EXPECT_EQ(root->launchOptions(), (Json{{"k", true}}));
@@ -133,6 +136,12 @@ TEST_F(HostManagerTest, stateTable) {
       {"initialised", [](auto& m) { m.initialize(); }, true, true, true},
       {"loaded", [](auto& m) { m.loadView("main", std::nullopt, std::nullopt); }, false, false, true},
       {"cleanup without factory", [](auto& m) { m.cleanupPreviousInstance(); }, true, false, false},
+      {"cleanup after initialise",
+       [](auto& m) {
+         m.initialize();
+         m.cleanupPreviousInstance();
+       },
+       true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +193,74 @@ TEST_F(HostManagerTest, sharedIsOneInstanceAlsoThroughTheRuntime) {
   EXPECT_EQ(std::any_cast<std::shared_ptr<ReactNativeHostManager>>(*viaRuntime).get(), &shared);
 }
 
+TEST_F(HostManagerTest, instanceOperationsAreReachableAsRuntimeMessages) {
+  using platform::ClassRegistry;
+  auto cls = ClassRegistry::lookup(kHostManagerClassName);
+  ASSERT_TRUE(cls);
+  auto object = cls->makeInstance();
+  auto* made = dynamic_cast<ReactNativeHostManager*>(object.get());
+  ASSERT_TRUE(made);
+
+  auto init = ClassRegistry::send(object, "init");
+  ASSERT_TRUE(init);
+  EXPECT_EQ(std::any_cast<std::shared_ptr<platform::RuntimeObject>>(*init), object);
+
+  ASSERT_TRUE(ClassRegistry::send(object, "initialize"));
+  EXPECT_TRUE(made->firstLoadInitialized());
+  auto initialized = made->reactNativeFactory();
+  ASSERT_TRUE(initialized);
+
+  std::optional<platform::Error> error;
+  const std::string loadSelector = "loadViewWithModuleName:initialProps:launchOptions:error:";
+  auto loaded = ClassRegistry::send(object, loadSelector,
+                                    {std::string("Reader"), std::optional<Json>(Json{{"seriesId", 7}}),
+                                     std::optional<Json>(), &error});
+  ASSERT_TRUE(loaded);
+  auto root = std::dynamic_pointer_cast<platform::RootView>(std::any_cast<std::shared_ptr<platform::View>>(*loaded));
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->moduleName(), "Reader");
+  EXPECT_EQ(root->initialProperties(), (Json{{"seriesId", 7}}));
+  EXPECT_FALSE(error);
+  EXPECT_EQ(made->reactNativeFactory(), initialized);  // the first load used initialize's instance
+
+  ASSERT_TRUE(ClassRegistry::send(object, "cleanupPreviousInstance"));
+  EXPECT_FALSE(made->reactNativeFactory());
+  EXPECT_FALSE(made->reactNativeDelegate());
+  ASSERT_TRUE(ClassRegistry::send(object, "initializeInstance"));
+  EXPECT_TRUE(made->reactNativeFactory());
+  EXPECT_TRUE(made->reactNativeDelegate());
+
+  EXPECT_FALSE(ClassRegistry::send(object, "loadView"));
+  EXPECT_FALSE(ClassRegistry::perform(kHostManagerClassName, "initialize"));  // an instance method, not a class one
+}
+
+TEST_F(HostManagerTest, aFailedLoadStoresItsErrorThroughTheLastArgument) {
+  struct Failing : ReactNativeHostManager {
+    std::shared_ptr<platform::View> loadView(const std::string&, const std::optional<Json>&,
+                                             const std::optional<Json>&) override {
+      throw LoadViewError(platform::Error{"TessalyRN", 3, "no bundle"});
+    }
+  };
+  auto failing = std::make_shared<Failing>();
+  const std::string loadSelector = "loadViewWithModuleName:initialProps:launchOptions:error:";
+  std::optional<platform::Error> error;
+  auto answer = platform::ClassRegistry::send(
+      failing, loadSelector, {std::string("main"), std::optional<Json>(), std::optional<Json>(), &error});
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->has_value());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->domain, "TessalyRN");
+  EXPECT_EQ(error->code, 3);
+  EXPECT_EQ(error->description, "no bundle");
+
+  // A caller that passes no error slot gets the empty answer alone.
+  answer = platform::ClassRegistry::send(failing, loadSelector,
+                                         {std::string("main"), std::optional<Json>(), std::optional<Json>(),
+                                          static_cast<std::optional<platform::Error>*>(nullptr)});
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->has_value());
+}
+
 TEST_F(HostManagerTest, bridgeWithItsOwnURLIsNotAskedOfTheBundle) {
   std::filesystem::remove(platform::Sandbox::frameworkBundle() / "main.jsbundle");
   ReactNativeDelegate delegate;
@@ -218,12 +295,21 @@ TEST_F(HostManagerDeathTest, missingBundleListsTheOtherBundlesInOrder) {
   }
 }
 
+TEST_F(HostManagerDeathTest, aLoadMessageWithArgumentsOfOtherTypesIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto object = platform::ClassRegistry::lookup(kHostManagerClassName)->makeInstance();
+  EXPECT_DEATH(platform::ClassRegistry::send(object, "loadViewWithModuleName:initialProps:launchOptions:error:",
+                                             {std::string("main"), Json::object()}),
+               "argument 1 is not of its type");
+}
+
 TEST_F(HostManagerDeathTest, loadAfterCleanupOfTheInitializedInstanceIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   manager_.initialize();
   manager_.cleanupPreviousInstance();
   // Cleanup before any start finds the root-view factory and clears it.
   EXPECT_FALSE(manager_.reactNativeFactory());
+  EXPECT_FALSE(manager_.reactNativeDelegate());
   EXPECT_DEATH(manager_.loadView("main", std::nullopt, std::nullopt),
                literal("Fatal error: Trying to load view without initializing reactNativeFactory"));
 }

@@ -243,4 +243,48 @@ TEST_F(ScenarioRunnerTest, withoutTheStoryboardThereIsNoBootSplashAndBadSceneLin
   EXPECT_EQ((*resultOf(run, "hide"))["resolved"], true);
 }
 
+TEST_F(ScenarioRunnerTest, theRunnerRemovesTheSandboxItMadeWhenItQuits) {
+  struct Case {
+    const char* name;
+    const char* ending;
+  };
+  const Case cases[] = {{"quit line", "{\"quit\": true}\n"}, {"end of input", ""}};
+  const fs::path temporary = dir_ / "tmp";
+  fs::create_directories(temporary);
+  ASSERT_EQ(::setenv("TMPDIR", temporary.c_str(), 1), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunnerRun run = play(std::string("{\"launch\": {\"mode\": \"app\"}}\n{\"settle\": true}\n") + c.ending);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(withKey(run, "error").empty());
+    EXPECT_TRUE(fs::is_empty(temporary));
+  }
+  ::unsetenv("TMPDIR");
+
+  // A sandbox that the scenario names stays.
+  const fs::path named = dir_ / "named";
+  const RunnerRun run = play(json{{"launch", {{"mode", "app"}, {"sandbox", named.string()}}}}.dump() + "\n");
+  EXPECT_TRUE(withKey(run, "error").empty());
+  EXPECT_TRUE(fs::exists(named / "Bundles"));
+}
+
+TEST_F(ScenarioRunnerTest, aDamagedSandboxIsRefusedWithAnErrorBeforeLaunching) {
+  const fs::path sandbox = dir_ / "sandbox";
+  const json launch = {{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}};
+  ASSERT_EQ(play(launch.dump() + "\n").exitStatus, 0);
+  const fs::path bundle = sandbox / "Bundles" / "Tessaly.app" / "Frameworks" / "TessalyRN.framework" / "main.jsbundle";
+  ASSERT_TRUE(fs::is_regular_file(bundle));
+  fs::remove(bundle);
+  fs::create_directories(bundle / "inside");
+
+  const RunnerRun run = play(launch.dump() + "\n{\"call\": \"ActivityController.listOfActivities\", \"id\": \"0\"}\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.signal, 0);
+  const auto errors = withKey(run, "error");
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0]["error"], "damaged sandbox: " + bundle.string() + " is not a regular file");
+  EXPECT_EQ(errors[1]["error"], "not launched: start with a \"launch\" line");
+  EXPECT_TRUE(withKey(run, "log").empty());  // nothing of the launch ran
+}
+
 }  // namespace
