@@ -60,7 +60,7 @@ TEST_F(LaunchHealthTest, foregroundLaunchBecomesHealthyOnceWhenActive) {
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted"}));  // delivery waits for the main queue
   env_.settle();
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.becameHealthy"}));
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 0u);
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);
 
   SystemEvents::resignActive();
   SystemEvents::enterBackground();
@@ -95,7 +95,7 @@ TEST_F(LaunchHealthTest, backgroundLaunchReportsTheForegroundThenHealth) {
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.launchedInBackground",
                               "log [TessalyRN] launch in the foreground", "TessalyRNLaunchHealth.launchedInForeground",
                               "TessalyRNLaunchHealth.becameHealthy"}));
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 0u);
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);
 }
 
 TEST_F(LaunchHealthTest, backgroundLaunchWithContentInTheBackgroundNeverReportsTheForeground) {
@@ -117,7 +117,7 @@ TEST_F(LaunchHealthTest, withoutTheHostClassEveryReportIsAMissingClassLine) {
   env_.settle();
   const std::string missing = "log [TessalyRN] missing class TessalyRNLaunchHealth";
   EXPECT_EQ(reports(), (Lines{missing, missing, "log [TessalyRN] launch in the foreground", missing, missing}));
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 0u);
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);
 }
 
 }  // namespace

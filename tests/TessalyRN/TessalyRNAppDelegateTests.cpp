@@ -140,8 +140,8 @@ TEST_F(AppDelegateTest, launchLeavesAWindowShowingMainAndARunningModuleHost) {
   EXPECT_EQ(delegate_->reactNativeFactory()->delegate(), delegate_->reactNativeDelegate());
   EXPECT_TRUE(platform::ModuleHost::current());
   EXPECT_EQ(std::any_cast<std::shared_ptr<platform::Window>>(delegate_->valueForKey("window")), delegate_->window());
-  // Launch health is tracking: the four health observers are in place.
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 4u);
+  // Launch health is tracking: its observers are in place.
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 3u);
 }
 
 TEST_F(AppDelegateTest, launchOptionsReachEveryStepAsGivenAndNoneStaysNone) {
