@@ -141,6 +141,7 @@ platform::ModuleDefinition ActivityControllerModule::definition() {
 }
 
 void ActivityControllerModule::onCreate() {
+  registerLifecycleObservers();
   const std::weak_ptr<ActivityControllerModule> weak = self();
   CoverDownloadReports::shared().setOnRecord([weak] {
     if (auto module = weak.lock()) module->sendEvent(kCoverDownloadReportEventName, Value::object());
@@ -153,7 +154,10 @@ void ActivityControllerModule::onCreate() {
   });
 }
 
-void ActivityControllerModule::onDestroy() { CoverDownloadReports::shared().setOnRecord(nullptr); }
+void ActivityControllerModule::onDestroy() {
+  removeLifecycleObservers();
+  CoverDownloadReports::shared().setOnRecord(nullptr);
+}
 
 bool ActivityControllerModule::restartShowOnLeave() const {
   std::lock_guard guard(stateLock_);

@@ -22,6 +22,7 @@
 #include "ActivityController/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/modulehost/Module.h"
 
 namespace tessaly {
@@ -55,6 +56,26 @@ public:
   bool restartShowOnLeave() const;
   std::optional<std::string> pendingLeaveStart() const;
 
+  // Leave actions: the app's and the scene's notifications of leaving and
+  // returning, observed on the main queue from the create hook to the
+  // destroy hook. A leave runs the armed actions once, however many of the
+  // two notifications arrive, until the app becomes active again.
+  void registerLifecycleObservers();
+  void removeLifecycleObservers();
+  void handleBecomeActive();
+  void handleLeave();
+  // Replaces every running show activity older than ten minutes. Main thread.
+  void restartShowActivities();
+  // True when `json` is done with (started, or refused for good); false when
+  // the request failed and the text stays armed for the next leave.
+  bool startArmedActivity(const std::string& json);
+
+  // Asks for a cover scan. True: no scan was running and the caller must now
+  // run runCoverScan with the same trigger; false: the running scan took the
+  // request over. `completion` runs once the scan that serves it ends.
+  bool requestCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion);
+  void runCoverScan(CoverDownloadTrigger trigger);
+
   // Lets tests check that no event is sent while it is held.
   std::mutex& stateLockForTesting() { return stateLock_; }
 
@@ -77,6 +98,7 @@ private:
   bool restartShowOnLeave_ = false;
   std::optional<std::string> pendingLeaveStart_;
   bool leaveHandled_ = false;
+  std::vector<platform::NotificationObserver> lifecycleObservers_;
   bool coverScanRunning_ = false;
   std::optional<CoverDownloadTrigger> coverScanQueued_;
   std::vector<std::function<void()>> coverScanCompletions_;

@@ -56,6 +56,7 @@ public:
 
   // Observers currently registered (for tests).
   std::size_t observerCount() const;
+  std::size_t observerCount(const std::string& name) const;  // observers of exactly this name
 
 private:
   struct Entry {

@@ -11,14 +11,28 @@
 
 #include "platform/coretext/FontManager.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/AppDelegateSubscriber.h"
 #include "platform/reactnative/ReactNativeFactory.h"
 #include "platform/reactnative/RootViewFactory.h"
 #include "platform/runtime/ClassRegistry.h"
+#include "platform/reactnative/ReactNotifications.h"
+#include "platform/uikit/UIKitNotifications.h"
 
 namespace tessaly::testing {
+
+// Observers of the notifications that only launch health watches. Its
+// did-become-active observer is left out: the live-activity module watches
+// that notification too, for as long as it lives.
+inline std::size_t launchHealthOnlyObserverCount() {
+  const auto& center = platform::NotificationCenter::defaultCenter();
+  return center.observerCount(platform::kReactContentDidAppearNotification) +
+         center.observerCount(platform::kApplicationDidEnterBackgroundNotification) +
+         center.observerCount(platform::kApplicationWillTerminateNotification) +
+         center.observerCount(platform::kSceneWillEnterForegroundNotification);
+}
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content = "x") {
   std::filesystem::create_directories(path.parent_path());

@@ -76,7 +76,7 @@ TEST_F(LaunchHealthTest, foregroundLaunchBecomesHealthyOnceWhenActive) {
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted"}));  // delivery waits for the main queue
   env_.settle();
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.becameHealthy"}));
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 1u);  // the scene takeover observer stays
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);
 
   SystemEvents::resignActive();
   SystemEvents::enterBackground();
@@ -111,7 +111,7 @@ TEST_F(LaunchHealthTest, backgroundLaunchReportsTheForegroundThenHealth) {
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.launchedInBackground",
                               "log [TessalyRN] launch in the foreground", "TessalyRNLaunchHealth.launchedInForeground",
                               "TessalyRNLaunchHealth.becameHealthy"}));
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 1u);  // the scene takeover observer stays
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);
 }
 
 TEST_F(LaunchHealthTest, backgroundLaunchWithContentInTheBackgroundNeverReportsTheForeground) {
@@ -124,7 +124,7 @@ TEST_F(LaunchHealthTest, backgroundLaunchWithContentInTheBackgroundNeverReportsT
   env_.settle();
   EXPECT_EQ(reports(), (Lines{"TessalyRNLaunchHealth.launchStarted", "TessalyRNLaunchHealth.launchedInBackground",
                               "TessalyRNLaunchHealth.becameHealthy"}));
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 0u);  // the foreground observer too
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);  // the foreground observer too
 }
 
 TEST_F(LaunchHealthTest, onlyTheSceneEnteringTheForegroundCounts) {
@@ -148,8 +148,9 @@ TEST_F(LaunchHealthTest, aSecondLaunchReplacesTheFirstLaunchsObservers) {
     std::size_t observers;
     std::size_t foregroundReports;
   };
-  const Case cases[] = {{"foreground", platform::ApplicationState::Inactive, 4, 0},
-                        {"background", platform::ApplicationState::Background, 5, 1}};
+  // Counted without the did-become-active observer, which others share.
+  const Case cases[] = {{"foreground", platform::ApplicationState::Inactive, 3, 0},
+                        {"background", platform::ApplicationState::Background, 4, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     trace_.lines.clear();
@@ -157,7 +158,7 @@ TEST_F(LaunchHealthTest, aSecondLaunchReplacesTheFirstLaunchsObservers) {
     launchInState(c.state);
     launchInState(c.state);
     env_.settle();
-    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), c.observers);
+    EXPECT_EQ(testing::launchHealthOnlyObserverCount(), c.observers);
     if (c.state == platform::ApplicationState::Background) SystemEvents::enterForeground();
     SystemEvents::becomeActive();
     env_.settle();
@@ -172,7 +173,7 @@ TEST_F(LaunchHealthTest, aSecondLaunchReplacesTheFirstLaunchsObservers) {
     EXPECT_EQ(count("TessalyRNLaunchHealth.launchStarted"), 2u);
     EXPECT_EQ(count("TessalyRNLaunchHealth.becameHealthy"), 1u);
     EXPECT_EQ(count("TessalyRNLaunchHealth.launchedInForeground"), c.foregroundReports);
-    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 0u);
+    EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);
   }
 }
 
@@ -216,7 +217,7 @@ TEST_F(LaunchHealthTest, withoutTheHostClassEveryReportIsAMissingClassLine) {
   env_.settle();
   const std::string missing = "log [TessalyRN] missing class TessalyRNLaunchHealth";
   EXPECT_EQ(reports(), (Lines{missing, missing, "log [TessalyRN] launch in the foreground", missing, missing}));
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 1u);  // the scene takeover observer stays
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 0u);
 }
 
 }  // namespace

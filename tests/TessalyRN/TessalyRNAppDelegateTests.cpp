@@ -13,6 +13,7 @@
 #include "platform/testing/TestEnvironment.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/SystemEvents.h"
+#include "platform/uikit/UIKitNotifications.h"
 #include "tests/TessalyRN/Fakes.h"
 
 namespace tessaly {
@@ -142,8 +143,9 @@ TEST_F(AppDelegateTest, launchLeavesAWindowShowingMainAndARunningModuleHost) {
   EXPECT_EQ(delegate_->reactNativeFactory()->delegate(), delegate_->reactNativeDelegate());
   EXPECT_TRUE(platform::ModuleHost::current());
   EXPECT_EQ(std::any_cast<std::shared_ptr<platform::Window>>(delegate_->valueForKey("window")), delegate_->window());
-  // Launch health is tracking (four observers) and scenes are watched (one).
-  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), 5u);
+  // Launch health is tracking (its observers are in place) and scenes are watched.
+  EXPECT_EQ(testing::launchHealthOnlyObserverCount(), 3u);
+  EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(platform::kSceneWillConnectNotification), 1u);
 }
 
 TEST_F(AppDelegateTest, launchOptionsReachEveryStepAsGivenAndNoneStaysNone) {

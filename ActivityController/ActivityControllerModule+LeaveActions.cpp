@@ -1,0 +1,238 @@
+// What the module does by itself when the user leaves the app: replace old
+// show activities with fresh copies, and start the armed activity-state text.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "ActivityController/ActivityControllerModule.h"
+#include "ActivityController/ActivityKind.h"
+#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityTokenEvent.h"
+#include "ActivityController/ContentValidation.h"
+#include "ActivityController/LiveActivitySupport.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/foundation/Json.h"
+#include "platform/log/LogSink.h"
+#include "platform/uikit/UIKitNotifications.h"
+
+namespace tessaly {
+namespace {
+
+using platform::Json;
+
+// Younger show activities are left as they are on leaving.
+constexpr std::int64_t kRestartAgeMs = 600'000;
+
+std::int64_t millisecondsSince1970(platform::Date date) {
+  const double ms = std::trunc(date.timeIntervalSince1970 * 1000.0);
+  // Saturates: a clock outside the 64-bit range of milliseconds is taken as its end.
+  if (!(ms < 9223372036854775808.0)) return std::numeric_limits<std::int64_t>::max();
+  if (ms < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(ms);
+}
+
+// An age that does not fit 64 bits is as old as can be when the activity was
+// created before 1970 and as young as can be otherwise.
+bool isOlderThanRestartAge(std::int64_t nowMs, std::int64_t createdAt) {
+  std::int64_t age = 0;
+  if (__builtin_sub_overflow(nowMs, createdAt, &age)) return createdAt < 0;
+  return age >= kRestartAgeMs;
+}
+
+std::optional<Json> readObject(const std::string& text) {
+  auto value = platform::parseJson(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> writeObject(const Json& object) {
+  try {
+    return platform::writeJson(object);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The whole-number part of a JSON number, when it fits 64 bits.
+std::optional<std::int64_t> integerPart(const Json& number) {
+  if (number.is_number_integer()) return number.get<std::int64_t>();
+  if (number.is_number_unsigned()) {
+    const auto value = number.get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+  }
+  const double value = std::trunc(number.get<double>());
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+// The reward's end time for an armed text. False when the sum leaves the
+// 64-bit range: the text cannot be shown and is dropped.
+bool setRewardEndTime(Json& object, std::int64_t nowMs) {
+  auto reward = object.find("reward");
+  if (reward == object.end() || !reward->is_object()) return true;
+  auto duration = reward->find("timerDurationMs");
+  if (duration == reward->end() || !duration->is_number()) return true;
+  const auto durationMs = integerPart(*duration);
+  std::int64_t endMs = 0;
+  if (!durationMs || __builtin_add_overflow(nowMs, *durationMs, &endMs)) return false;
+  (*reward)["timerEndTs"] = endMs;
+  return true;
+}
+
+struct LeaveRequest {
+  std::optional<ActivityControllerModule::LiveActivity> activity;
+  std::string errorDescription;
+  bool refused = false;  // the new text did not decode or validate
+};
+
+// Decodes and checks the rewritten text, then asks the system for an activity
+// that takes push updates.
+LeaveRequest requestActivity(const std::string& text, platform::Date now, RequireSeries requireSeries) {
+  const auto state = decodeActivityState(text);
+  if (!state) return {std::nullopt, {}, true};
+  const ContentValidation validation = validateState(*state, now, requireSeries);
+  if (!validation.isValid) return {std::nullopt, {}, true};
+  const double relevance = state->createdAt ? static_cast<double>(*state->createdAt) / 1000.0 : 0.0;
+  try {
+    return {ActivityControllerModule::LiveActivity::request(
+                WidgetAttributes{}, {WidgetAttributes::ContentState{text}, validation.staleDate, relevance},
+                platform::PushType::Token),
+            {}, false};
+  } catch (const platform::ActivityKitError& error) {
+    return {std::nullopt, error.localizedDescription(), false};
+  }
+}
+
+}  // namespace
+
+void ActivityControllerModule::registerLifecycleObservers() {
+  const std::weak_ptr<ActivityControllerModule> weak = self();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  auto observe = [&](const char* name, void (ActivityControllerModule::*handler)()) {
+    return center.addObserver(name, nullptr, platform::DeliveryQueue::MainQueue,
+                              [weak, handler](const platform::Notification&) {
+                                if (auto module = weak.lock()) ((*module).*handler)();
+                              });
+  };
+  std::vector<platform::NotificationObserver> observers{
+      observe(platform::kApplicationWillResignActiveNotification, &ActivityControllerModule::handleLeave),
+      observe(platform::kSceneWillDeactivateNotification, &ActivityControllerModule::handleLeave),
+      observe(platform::kApplicationDidBecomeActiveNotification, &ActivityControllerModule::handleBecomeActive),
+      observe(platform::kSceneDidActivateNotification, &ActivityControllerModule::handleBecomeActive),
+  };
+  std::vector<platform::NotificationObserver> replaced;
+  {
+    std::lock_guard guard(stateLock_);
+    replaced = std::exchange(lifecycleObservers_, std::move(observers));
+  }
+  for (const auto& token : replaced) center.removeObserver(token);
+}
+
+void ActivityControllerModule::removeLifecycleObservers() {
+  std::vector<platform::NotificationObserver> observers;
+  {
+    std::lock_guard guard(stateLock_);
+    observers = std::exchange(lifecycleObservers_, {});
+  }
+  for (const auto& token : observers) platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void ActivityControllerModule::handleBecomeActive() {
+  {
+    std::lock_guard guard(stateLock_);
+    leaveHandled_ = false;
+  }
+  if (!liveActivitiesSupported()) return;
+  if (requestCoverScan(CoverDownloadTrigger::foreground, [] {})) {
+    platform::spawnTask([self = self()] { self->runCoverScan(CoverDownloadTrigger::foreground); });
+  }
+}
+
+void ActivityControllerModule::handleLeave() {
+  if (!liveActivitiesSupported()) return;
+  bool restart = false;
+  std::optional<std::string> pending;
+  {
+    std::lock_guard guard(stateLock_);
+    if (leaveHandled_) return;
+    leaveHandled_ = true;
+    restart = restartShowOnLeave_;
+    pending = pendingLeaveStart_;
+  }
+  // Switched off by the user: this leave counts as handled, the armed text stays.
+  if (!platform::ActivityAuthorizationInfo().areActivitiesEnabled()) return;
+  if (restart) restartShowActivities();
+  if (!pending || !startArmedActivity(*pending)) return;
+  std::lock_guard guard(stateLock_);
+  // "setLeaveActions" may have armed another text meanwhile; that one stays.
+  if (pendingLeaveStart_ == pending) pendingLeaveStart_.reset();
+}
+
+void ActivityControllerModule::restartShowActivities() {
+  const platform::Date now = platform::Date::now();
+  const std::int64_t nowMs = millisecondsSince1970(now);
+  for (const auto& old : currentActivities()) {
+    const std::string oldText = old.contentState().data;
+    const auto state = decodeActivityState(oldText);
+    if (!state) continue;
+    const ActivityKind kind = activityKind(*state);
+    if (kind == ActivityKind::reward) continue;
+    if (state->createdAt && !isOlderThanRestartAge(nowMs, *state->createdAt)) continue;
+
+    auto object = readObject(oldText);
+    if (!object) continue;
+    (*object)["createdAt"] = nowMs;
+    (*object)["initiatedBy"] = "app";
+    const std::int64_t unlockMs = state->series ? state->series->nextReleaseTs.value_or(0) : 0;
+    if (kind == ActivityKind::countdown && state->forceUnlocked != true && unlockMs <= nowMs) {
+      (*object)["forceUnlocked"] = true;
+    }
+    const auto text = writeObject(*object);
+    if (!text) continue;
+
+    auto request = requestActivity(*text, now, RequireSeries::no);
+    if (request.refused) continue;
+    if (!request.activity) {
+      platform::debugLog("Failed to restart live activity " + old.id() + ": " + request.errorDescription);
+      continue;
+    }
+    observeActivity(*request.activity);
+    sendTokenEvent(ActivityTokenEvent::restarted(request.activity->id(), old.id(), *text));
+    platform::spawnTask([old]() mutable { old.end(std::nullopt, platform::DismissalPolicy::Immediate); });
+  }
+}
+
+bool ActivityControllerModule::startArmedActivity(const std::string& json) {
+  auto object = readObject(json);
+  if (!object) return true;
+  const auto state = decodeActivityState(json);
+  if (!state) return true;
+
+  const bool armedIsReward = activityKind(*state) == ActivityKind::reward;
+  for (const auto& running : currentActivities()) {
+    const auto runningState = decodeActivityState(running.contentState().data);
+    // A running text that does not decode belongs to no group and blocks nothing.
+    if (runningState && (activityKind(*runningState) == ActivityKind::reward) == armedIsReward) return true;
+  }
+
+  const platform::Date now = platform::Date::now();
+  const std::int64_t nowMs = millisecondsSince1970(now);
+  (*object)["createdAt"] = nowMs;
+  (*object)["initiatedBy"] = "app";
+  if (!setRewardEndTime(*object, nowMs)) return true;
+  const auto text = writeObject(*object);
+  if (!text) return true;
+
+  auto request = requestActivity(*text, now, RequireSeries::yes);
+  if (request.refused) return true;
+  if (!request.activity) {
+    platform::debugLog("Failed to start the armed live activity: " + request.errorDescription);
+    return false;
+  }
+  observeActivity(*request.activity);
+  sendTokenEvent(ActivityTokenEvent::leaveStarted(request.activity->id(), *text));
+  return true;
+}
+
+}  // namespace tessaly
