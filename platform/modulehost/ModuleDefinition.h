@@ -78,7 +78,12 @@ private:
   std::function<void()> onCreate_, onDestroy_, onStartObserving_, onStopObserving_;
 };
 
+// How deep one argument's objects and arrays may nest (the JSON reader's
+// bound); a deeper argument is refused like one of the wrong type.
+inline constexpr std::size_t kMaxArgumentDepth = kMaxJsonDepth;
+
 // Checks and converts call arguments; throws ModuleException on a mismatch.
+// Each argument's depth and type are checked before it is copied.
 Arguments convertArguments(const FunctionDefinition& function, const Value& arguments);
 
 }  // namespace platform
