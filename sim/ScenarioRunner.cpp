@@ -1,6 +1,8 @@
 #include "sim/ScenarioRunner.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "platform/dispatch/AsyncStream.h"
 #include "platform/dispatch/Clock.h"
@@ -67,6 +69,7 @@ void ScenarioRunner::handle(const Json& line) {
     auto ms = integerField(line, "advance");
     if (!ms || *ms < 0) throw ScenarioError("\"advance\" must be a non-negative number of milliseconds");
     requireLaunched();
+    requireRepresentableAdvance(*ms);
     if (!platform::advance(std::chrono::milliseconds(*ms))) throw ScenarioError("work did not settle in time");
     return;
   }
@@ -99,7 +102,12 @@ void ScenarioRunner::launch(const Json& options) {
     launchOptions = *it;
   }
 
-  if (now) platform::Clock::installManual(*now);
+  if (now) {
+    if (*now > platform::kLargestExactWallMs || *now < -platform::kLargestExactWallMs) {
+      throw ScenarioError("\"now\" lies beyond the times the clock can represent (2^53 ms either side of 1970)");
+    }
+    platform::Clock::installManual(*now);
+  }
   if (systemVersion) platform::Device::current().setSystemVersion(*systemVersion);
   if (sandbox) {
     std::error_code ec;
@@ -157,10 +165,13 @@ void ScenarioRunner::call(const Json& line) {
 // An argument {"$ref": "first.id"} stands for the key "id" of the value that
 // the call with id "first" gave, so a scenario can pass on ids that the
 // system made.
-Json ScenarioRunner::resolveReferences(const Json& value) const {
+// Lines are read with the JSON reader's depth bound; the guard keeps the walk
+// bounded for any value.
+Json ScenarioRunner::resolveReferences(const Json& value, std::size_t depth) const {
+  if (depth > platform::kMaxJsonDepth) throw ScenarioError("\"args\" nest too deep");
   if (value.is_array()) {
     Json out = Json::array();
-    for (const auto& v : value) out.push_back(resolveReferences(v));
+    for (const auto& v : value) out.push_back(resolveReferences(v, depth + 1));
     return out;
   }
   if (!value.is_object()) return value;
@@ -182,7 +193,7 @@ Json ScenarioRunner::resolveReferences(const Json& value) const {
     return current;
   }
   Json out = Json::object();
-  for (auto& [k, v] : value.items()) out[k] = resolveReferences(v);
+  for (auto& [k, v] : value.items()) out[k] = resolveReferences(v, depth + 1);
   return out;
 }
 
@@ -220,6 +231,18 @@ void ScenarioRunner::reportSettledCalls() {
     }
   }
   pending_ = std::move(still);
+}
+
+// The clock counts uptime in 64-bit nanoseconds and keeps wall time exact
+// up to kLargestExactWallMs; a step past either would saturate, so it is
+// refused instead of silently not moving the clock.
+void ScenarioRunner::requireRepresentableAdvance(std::int64_t ms) const {
+  const std::int64_t uptimeNs = platform::Clock::uptime().count();
+  const std::int64_t nowMs = platform::Clock::nowMs();
+  if (ms > (std::numeric_limits<std::int64_t>::max() - uptimeNs) / 1'000'000 ||
+      ms > platform::kLargestExactWallMs - std::max<std::int64_t>(nowMs, -platform::kLargestExactWallMs)) {
+    throw ScenarioError("\"advance\" moves the clock beyond the times it can represent");
+  }
 }
 
 void ScenarioRunner::requireLaunched() const {

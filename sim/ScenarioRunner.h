@@ -34,8 +34,9 @@ private:
   void settleAndReport();
   void reportSettledCalls();
   platform::JavaScriptHandle& javaScript();
-  platform::Json resolveReferences(const platform::Json& value) const;
+  platform::Json resolveReferences(const platform::Json& value, std::size_t depth = 0) const;
   void requireLaunched() const;
+  void requireRepresentableAdvance(std::int64_t ms) const;
 
   struct PendingJavaScriptCall {
     platform::Json id;

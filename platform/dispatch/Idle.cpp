@@ -1,6 +1,7 @@
 #include "platform/dispatch/Idle.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/SaturatingTime.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/dispatch/WorkTracker.h"
 
@@ -31,7 +32,7 @@ bool settle(std::chrono::milliseconds bound) {
 
 bool advance(Duration by, std::chrono::milliseconds bound) {
   if (!settle(bound)) return false;
-  const Duration target = Clock::uptime() + by;
+  const Duration target = saturatingAdd(Clock::uptime(), by);
   while (TimerService::fireNextDue(target)) {
     if (!settle(bound)) return false;
   }

@@ -1,5 +1,6 @@
 #include "platform/dispatch/TimerService.h"
 
+#include "platform/dispatch/SaturatingTime.h"
 #include "platform/dispatch/SerialQueue.h"
 
 #include <condition_variable>
@@ -79,7 +80,7 @@ TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
   auto& t = timers();
   std::lock_guard lock(t.mutex);
   const TimerId id = t.nextId++;
-  const Duration deadline = Clock::uptime() + (delay.count() < 0 ? Duration(0) : delay);
+  const Duration deadline = saturatingAdd(Clock::uptime(), delay.count() < 0 ? Duration(0) : delay);
   t.byDeadline.emplace(std::make_pair(deadline, id), Timer{posterFor(queue), std::move(task)});
   t.deadlineOf.emplace(id, deadline);
   if (!Clock::isManual() && !t.threadStarted) {

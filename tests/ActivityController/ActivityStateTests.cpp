@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 
@@ -152,6 +154,28 @@ TEST(ContentValidationTest, refusalsAndStaleDates) {
     } else {
       EXPECT_FALSE(result.staleDate.has_value());
     }
+  }
+}
+
+TEST(ContentValidationTest, nowsBeyondTheRangeSaturateInsteadOfOverflowing) {
+  struct Case {
+    const char* name;
+    double nowSeconds;
+    std::int64_t unlockMs;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"now at the largest millisecond, unlock before", 9223372036854775.807, 9'000'000'000'000'000'000, false},
+      {"now far past the range, unlock at the largest", 1e300, INT64_MAX, true},
+      {"now far past the range, unlock before", 1e300, INT64_MAX - 1, false},
+      {"now infinite", HUGE_VAL, 1, false},
+      {"now far before the range", -1e300, INT64_MIN + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActivityState state;
+    state.series = ActivityState::SeriesEntry{"T", "s1", c.unlockMs};
+    EXPECT_EQ(validateState(state, Date{c.nowSeconds}, RequireSeries::yes).isValid, c.valid);
   }
 }
 
