@@ -144,7 +144,7 @@ void ActivityControllerModule::onCreate() {
   const std::weak_ptr<ActivityControllerModule> weak = self();
   CoverDownloadReports::shared().setOnRecord([weak] {
     if (auto module = weak.lock()) module->sendEvent(kCoverDownloadReportEventName, Value::object());
-  });
+  }, this);
   activityQueue_->post([weak] {
     if (auto module = weak.lock()) {
       module->startObservers();
@@ -153,7 +153,7 @@ void ActivityControllerModule::onCreate() {
   });
 }
 
-void ActivityControllerModule::onDestroy() { CoverDownloadReports::shared().setOnRecord(nullptr); }
+void ActivityControllerModule::onDestroy() { CoverDownloadReports::shared().clearOnRecord(this); }
 
 bool ActivityControllerModule::restartShowOnLeave() const {
   std::lock_guard guard(stateLock_);
