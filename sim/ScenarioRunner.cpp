@@ -122,23 +122,40 @@ void ScenarioRunner::launch(const Json& options) {
     out_.write({{"host", {{"class", cls}, {"selector", selector}}}});
   });
   launched_ = true;
+  // JavaScript listens from the moment React Native makes its module host,
+  // before any module is created, so that no event of the launch is missed
+  // (a create hook may send one at once).
+  platform::Subscription newHosts = platform::ModuleHost::observeNewHosts(
+      [this](const std::shared_ptr<platform::ModuleHost>& host) { listenTo(host); });
   if (mode == "app") {
     launchWholeApp(launchOptions, background);
   } else {
     launchBrownfield(launchOptions);
   }
-  // JavaScript listens from its start, so no event of the launch is missed.
+  newHosts.cancel();
   if (platform::ModuleHost::current()) javaScript();
+}
+
+void ScenarioRunner::listenTo(const std::shared_ptr<platform::ModuleHost>& host) {
+  javaScript_ = std::make_unique<platform::JavaScriptHandle>(host);
+  javaScript_->listenToAllEvents([this](const platform::ModuleEvent& e) {
+    out_.write({{"event", {{"module", e.module}, {"name", e.name}, {"body", e.body}}}});
+  });
+  // listenToAllEvents observes the modules there are; a new host has none yet.
+  observers_.clear();
+  observing_ = !host->moduleNames().empty();
 }
 
 platform::JavaScriptHandle& ScenarioRunner::javaScript() {
   auto host = platform::ModuleHost::current();
   if (!host) throw ScenarioError("React Native has not started");
-  if (!javaScript_ || javaScript_->host() != host) {
-    javaScript_ = std::make_unique<platform::JavaScriptHandle>(host);
-    javaScript_->listenToAllEvents([this](const platform::ModuleEvent& e) {
-      out_.write({{"event", {{"module", e.module}, {"name", e.name}, {"body", e.body}}}});
-    });
+  if (!javaScript_ || javaScript_->host() != host) listenTo(host);
+  if (!observing_) {
+    // Observing starts per module, as the JavaScript layer's listeners would.
+    for (const auto& name : host->moduleNames()) {
+      observers_.push_back(host->addEventListener(name, [](const platform::ModuleEvent&) {}));
+    }
+    observing_ = true;
   }
   return *javaScript_;
 }
@@ -257,6 +274,7 @@ void ScenarioRunner::shutDown() {
     platform::settle();
     reportSettledCalls();
   }
+  observers_.clear();
   javaScript_.reset();
   logs_.cancel();
 }

@@ -34,6 +34,7 @@ private:
   void settleAndReport();
   void reportSettledCalls();
   platform::JavaScriptHandle& javaScript();
+  void listenTo(const std::shared_ptr<platform::ModuleHost>& host);
   platform::Json resolveReferences(const platform::Json& value, std::size_t depth = 0) const;
   void requireLaunched() const;
   void requireRepresentableAdvance(std::int64_t ms) const;
@@ -49,6 +50,8 @@ private:
   std::vector<PendingJavaScriptCall> pending_;
   // Settled results by call id, for {"$ref": "<id>.<key>..."} arguments.
   std::map<std::string, platform::Json> results_;
+  std::vector<platform::Subscription> observers_;  // keep the modules observed
+  bool observing_ = false;                          // of every module of javaScript_'s host
   bool launched_ = false;
   bool shutDown_ = false;
 };
