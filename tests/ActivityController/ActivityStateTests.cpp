@@ -76,10 +76,16 @@ TEST(ActivityStateDecodingTest, fieldsAreReadOneByOneAndWrongKindsAreAbsent) {
 }
 
 TEST(ActivityStateDecodingTest, textsThatAreNoObjectFailAndLogOnceEach) {
-  const char* texts[] = {"[1,2]", R"("reward")", "", "{\"type\":", "null"};
+  const std::string texts[] = {"[1,2]",
+                               R"("reward")",
+                               "",
+                               "{\"type\":",
+                               "null",
+                               std::string("{\"type\":\"reward\"}\0 not json ]]]", 31),
+                               std::string(100000, '[') + std::string(100000, ']')};
   int expected = 0;
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
     EXPECT_FALSE(decodeActivityState(text).has_value());
     EXPECT_EQ(decodeFailureLines(), ++expected);
   }

@@ -134,7 +134,10 @@ TEST_F(ModuleTest, everyValueKindSurvivesTheStateFile) {
 }
 
 TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
-  const char* files[] = {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  const std::string files[] = {
+      R"({"userId":"u","breadcrumbs":[{"a":)" + deep + "}]}",
+      R"({"userId":"u","breadcrumbs":[]})" + std::string("\0 trailing", 10),
       R"({"userId":"u"})",
       R"({"userId":"u","breadcrumbs":{}})",
       R"({"userId":"u","breadcrumbs":[1]})",
@@ -143,8 +146,8 @@ TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
       R"([1,2])",
       "not json",
   };
-  for (const char* text : files) {
-    SCOPED_TRACE(text);
+  for (const std::string& text : files) {
+    SCOPED_TRACE(text.substr(0, 60));
     platform::FileManager::writeAtomically(stateFile(), text);
     launch();
     EXPECT_EQ(debug()["hasUser"], false);

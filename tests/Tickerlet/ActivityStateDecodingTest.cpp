@@ -158,7 +158,7 @@ TEST_F(DecodeActivityStateTest, hostileTextGivesTheDefaultAndOneLine) {
     std::string text;
   };
   const Case cases[] = {
-      {"NUL then junk", typical + std::string("\0 not json ]]]", 15)},
+      {"NUL then junk", typical + std::string("\0 not json ]]]", 14)},
       {"trailing bytes", typical + " }"},
       {"nested 100000 deep", std::string(100000, '[') + std::string(100000, ']')},
       {"a state nested in 100000 arrays", std::string(100000, '[') + typical + std::string(100000, ']')},

@@ -24,7 +24,7 @@ TEST(JsonTest, readsOnlyTheWholeTextAsOneValueOfBoundedDepth) {
       {"object", R"({"type":"reward"})", true},
       {"white space around", " \n\t{\"a\":[1,2]}\r\n ", true},
       {"trailing bytes", R"({"type":"reward"} x)", false},
-      {"NUL then junk", std::string("{\"type\":\"reward\"}\0 not json ]]]", 32), false},
+      {"NUL then junk", std::string("{\"type\":\"reward\"}\0 not json ]]]", 31), false},
       {"NUL alone after", std::string("{}\0", 3), false},
       {"NUL inside a string", std::string("{\"a\":\"x\0y\"}", 11), false},
       {"two values", "{} {}", false},

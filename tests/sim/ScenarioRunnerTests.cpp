@@ -182,7 +182,7 @@ TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
     std::string line;
   };
   const Case cases[] = {
-      {"NUL then junk", std::string("{\"settle\": true}\0 not json ]]]", 31)},
+      {"NUL then junk", std::string("{\"settle\": true}\0 not json ]]]", 30)},
       {"trailing bytes", "{\"settle\": true} {"},
       {"a call nested 100000 deep", "{\"call\": \"ActivityController.start\", \"args\": [" + deep + "]}"},
       {"an object nested 100000 deep", "{\"call\": \"ActivityController.start\", \"args\": [" + deepObject + "]}"},
