@@ -2,6 +2,7 @@
 #include "CrashLoggerFixture.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/modulehost/ModuleDefinition.h"
 #include "services/NativeCrashLogger/AnyCodable.h"
 #include "services/NativeCrashLogger/CrashCapture.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
@@ -131,6 +132,16 @@ TEST_F(ModuleTest, everyValueKindSurvivesTheStateFile) {
   EXPECT_TRUE(saved["object"]["g"].is_number_integer());
   EXPECT_TRUE(saved["list"][2].is_number_float());
   EXPECT_TRUE(saved["flag"].is_boolean());
+}
+
+TEST_F(ModuleTest, theDeepestBreadcrumbAcceptedReadsBackAfterARestart) {
+  Json deepest = Json::array();
+  for (std::size_t depth = 2; depth < platform::kMaxArgumentDepth; ++depth) deepest = Json::array({std::move(deepest)});
+  launch();
+  call("addBreadcrumb", Json::array({Json{{"deep", deepest}}}));  // the breadcrumb object is the last level
+  EXPECT_EQ(debug()["breadcrumbCount"], 1);
+  launch();
+  EXPECT_EQ(debug()["breadcrumbCount"], 1);
 }
 
 TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {

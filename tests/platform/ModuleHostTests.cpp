@@ -100,8 +100,8 @@ TEST_F(ModuleHostTest, deeplyNestedArgumentsAreRefusedBeforeTheyAreCopied) {
     bool accepted;
   };
   const Case cases[] = {
-      {"any, at the bound", "Echo.any", 512, true},
-      {"any, one past the bound", "Echo.any", 513, false},
+      {"any, at the bound", "Echo.any", 256, true},
+      {"any, one past the bound", "Echo.any", 257, false},
       {"any, 100000 deep", "Echo.any", 100000, false},
       {"wrong type, 100000 deep", "Echo.typed", 100000, false},
   };
@@ -114,7 +114,7 @@ TEST_F(ModuleHostTest, deeplyNestedArgumentsAreRefusedBeforeTheyAreCopied) {
     EXPECT_EQ(outcome->kind == CallOutcome::Kind::Returned, c.accepted);
     EXPECT_EQ(module_->bodies - before, c.accepted ? 1 : 0);
     if (!c.accepted) {
-      EXPECT_NE(outcome->message.find("nested deeper than 512 levels"), std::string::npos);
+      EXPECT_NE(outcome->message.find("nested deeper than 256 levels"), std::string::npos);
     }
   }
 }
