@@ -145,7 +145,7 @@ void ActivityControllerModule::onCreate() {
   const std::weak_ptr<ActivityControllerModule> weak = self();
   CoverDownloadReports::shared().setOnRecord([weak] {
     if (auto module = weak.lock()) module->sendEvent(kCoverDownloadReportEventName, Value::object());
-  });
+  }, this);
   activityQueue_->post([weak] {
     if (auto module = weak.lock()) {
       module->startObservers();
@@ -156,7 +156,7 @@ void ActivityControllerModule::onCreate() {
 
 void ActivityControllerModule::onDestroy() {
   removeLifecycleObservers();
-  CoverDownloadReports::shared().setOnRecord(nullptr);
+  CoverDownloadReports::shared().clearOnRecord(this);
 }
 
 bool ActivityControllerModule::restartShowOnLeave() const {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ActivityController/ActivityEventOrder.h"
 #include "ActivityController/CoverDownloadTrigger.h"
 #include "ActivityController/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
@@ -90,8 +91,14 @@ private:
               const platform::Promise& promise);
   void listOfActivities(const platform::Promise& promise);
   void sendTokenEvent(platform::Value body);
+  // An event of one activity, kept before that activity's "ended" (see
+  // ActivityEventOrder); reportEnd sends that "ended" once.
+  void sendActivityEvent(const std::string& id, platform::Value body);
+  void reportEnd(const std::string& id, platform::ActivityState state);
+  void releaseActivityEvents(const std::string& id);
 
   const std::shared_ptr<platform::SerialQueue> activityQueue_;
+  ActivityEventOrder eventOrder_;
   mutable std::mutex stateLock_;
   bool pushTokenObserversStarted_ = false;
   std::set<std::string> observedActivityIds_;

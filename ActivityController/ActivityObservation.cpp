@@ -2,6 +2,7 @@
 // rule of one running activity per group.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "ActivityController/ActivityControllerModule.h"
@@ -22,6 +23,23 @@ using platform::PushToken;
 
 
 bool isRunning(SystemState state) { return state == SystemState::Active || state == SystemState::Stale; }
+
+// Holds one activity's events (see ActivityEventOrder) for a scope; the
+// release runs when the scope ends.
+class EventHold {
+public:
+  EventHold(bool held, std::function<void()> release) : held_(held), release_(std::move(release)) {}
+  ~EventHold() {
+    if (held_) release_();
+  }
+  EventHold(const EventHold&) = delete;
+  EventHold& operator=(const EventHold&) = delete;
+  explicit operator bool() const { return held_; }
+
+private:
+  const bool held_;
+  const std::function<void()> release_;
+};
 
 struct DuplicateEntry {
   ActivityControllerModule::LiveActivity activity;
@@ -50,6 +68,25 @@ std::string ActivityControllerModule::hexString(const PushToken& token) {
 
 void ActivityControllerModule::sendTokenEvent(platform::Value body) { sendEvent(kTokenEventName, std::move(body)); }
 
+void ActivityControllerModule::sendActivityEvent(const std::string& id, platform::Value body) {
+  if (!eventOrder_.hold(id)) return;
+  sendTokenEvent(std::move(body));
+  releaseActivityEvents(id);
+}
+
+void ActivityControllerModule::releaseActivityEvents(const std::string& id) {
+  if (auto state = eventOrder_.release(id)) sendTokenEvent(ActivityTokenEvent::ended(id, *state));
+}
+
+void ActivityControllerModule::reportEnd(const std::string& id, SystemState state) {
+  {
+    std::lock_guard guard(stateLock_);
+    observedActivityIds_.erase(id);
+  }
+  const std::string name = platform::activityStateName(state);
+  if (eventOrder_.end(id, name)) sendTokenEvent(ActivityTokenEvent::ended(id, name));
+}
+
 void ActivityControllerModule::startObservers() {
   if (!liveActivitiesSupported()) return;
   {
@@ -71,6 +108,10 @@ void ActivityControllerModule::startObservers() {
     for (const auto& activity : currentActivities()) self->observeActivity(activity);
     // One arrival at a time: the duplicate check must see the list settle.
     while (auto activity = arrivals->next()) {
+      // Held from here, an end that the watch sees waits until "started" is out.
+      const std::string id = activity->id();
+      const EventHold hold(self->eventOrder_.hold(id), [&self, &id] { self->releaseActivityEvents(id); });
+      if (!hold) continue;
       const auto kept = self->endDuplicateActivities();
       if (kept.count(activity->id()) == 0) continue;
       self->observeActivity(*activity);
@@ -88,13 +129,18 @@ void ActivityControllerModule::emitCurrentTokens() {
   }
   for (const auto& activity : currentActivities()) {
     if (auto token = activity.pushToken()) {
-      sendTokenEvent(ActivityTokenEvent::update(hexString(*token), activity.id()));
+      sendActivityEvent(activity.id(), ActivityTokenEvent::update(hexString(*token), activity.id()));
     }
   }
 }
 
 void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
   const std::string id = activity.id();
+  // Held while the watch begins, so that an end it sees comes after the
+  // update for the current token. An activity whose end was reported is
+  // never watched again.
+  const EventHold hold(eventOrder_.hold(id), [this, &id] { releaseActivityEvents(id); });
+  if (!hold) return;
   {
     std::lock_guard guard(stateLock_);
     if (!observedActivityIds_.insert(id).second) return;
@@ -102,30 +148,22 @@ void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
   auto tokens = std::make_shared<AsyncStream<PushToken>>(activity.pushTokenUpdates());
   auto states = std::make_shared<AsyncStream<SystemState>>(activity.activityStateUpdates());
 
-  auto reportEnd = [self = self(), id](SystemState state) {
-    {
-      std::lock_guard guard(self->stateLock_);
-      self->observedActivityIds_.erase(id);
-    }
-    self->sendTokenEvent(ActivityTokenEvent::ended(id, platform::activityStateName(state)));
-  };
+  if (auto token = activity.pushToken()) sendTokenEvent(ActivityTokenEvent::update(hexString(*token), id));
 
   // An activity can end before its watch begins (the duplicate check may end
   // one that "start" has just answered); its end is reported all the same.
   if (const SystemState now = activity.activityState(); !isRunning(now)) {
-    reportEnd(now);
+    reportEnd(id, now);
     return;
   }
 
-  if (auto token = activity.pushToken()) sendTokenEvent(ActivityTokenEvent::update(hexString(*token), id));
-
   platform::spawnTask([self = self(), id, tokens] {
-    while (auto token = tokens->next()) self->sendTokenEvent(ActivityTokenEvent::update(hexString(*token), id));
+    while (auto token = tokens->next()) self->sendActivityEvent(id, ActivityTokenEvent::update(hexString(*token), id));
   });
-  platform::spawnTask([states, reportEnd] {
+  platform::spawnTask([self = self(), id, states] {
     while (auto state = states->next()) {
       if (!isRunning(*state)) {
-        reportEnd(*state);
+        self->reportEnd(id, *state);
         return;
       }
     }

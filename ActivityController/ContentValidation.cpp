@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ActivityController/ActivityKind.h"
+#include "platform/dispatch/SaturatingTime.h"
 
 namespace tessaly {
 namespace {
@@ -38,7 +39,7 @@ ContentValidation validateState(const ActivityState& state, platform::Date now, 
   const std::int64_t unlockMs = state.series ? state.series->nextReleaseTs.value_or(0) : 0;
   if (unlockMs == 0) return ContentValidation::invalid("Parameter nextReleaseTs can't be empty (" + seriesId + ", 0)");
 
-  const auto nowMs = static_cast<std::int64_t>(std::trunc(now.timeIntervalSince1970 * 1000.0));
+  const std::int64_t nowMs = platform::millisecondsFromSeconds(now.timeIntervalSince1970);
   if (unlockMs >= nowMs) return ContentValidation::valid(platform::Date::fromMilliseconds(unlockMs));
   return ContentValidation::invalid("The unlock time for series " + seriesId + " has expired: " +
                                     std::to_string(unlockMs));

@@ -36,9 +36,23 @@ std::vector<platform::Json> CoverDownloadReports::loadReports() const {
   return reports;
 }
 
-void CoverDownloadReports::setOnRecord(std::function<void()> onRecord) {
+void CoverDownloadReports::setOnRecord(std::function<void()> onRecord, const void* owner) {
+  std::function<void()> replaced;  // released outside the lock
   std::lock_guard guard(lock_);
+  replaced = std::move(onRecord_);
   onRecord_ = std::move(onRecord);
+  onRecordOwner_ = onRecord_ ? owner : nullptr;
+}
+
+void CoverDownloadReports::clearOnRecord(const void* owner) {
+  std::function<void()> cleared;
+  {
+    std::lock_guard guard(lock_);
+    if (onRecordOwner_ != owner) return;
+    cleared = std::move(onRecord_);
+    onRecord_ = nullptr;
+    onRecordOwner_ = nullptr;
+  }
 }
 
 }  // namespace tessaly

@@ -29,14 +29,17 @@ public:
 
   // Guards the stored log and onRecord. Not recursive.
   std::mutex& lock() { return lock_; }
-  // Takes lock() itself.
-  void setOnRecord(std::function<void()> onRecord);
+  // Takes lock() itself. `owner` tells whose callback it is, so that an
+  // owner clears only its own (a newer module instance may have set one).
+  void setOnRecord(std::function<void()> onRecord, const void* owner = nullptr);
+  void clearOnRecord(const void* owner);
 
 private:
   CoverDownloadReports() = default;
 
   std::mutex lock_;
   std::function<void()> onRecord_;
+  const void* onRecordOwner_ = nullptr;
 };
 
 }  // namespace tessaly

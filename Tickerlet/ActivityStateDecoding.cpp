@@ -1,6 +1,5 @@
 #include "Tickerlet/ActivityStateDecoding.h"
 
-#include <cmath>
 #include <limits>
 
 #include "platform/foundation/Json.h"
@@ -37,21 +36,17 @@ std::string asString(const Json& value) {
   return value.get<std::string>();
 }
 
-// A number with an integral value in the signed 64-bit range.
+// A number with an integral value in the signed 64-bit range. The text is
+// read with exact integers, so every number whose written value is such an
+// integer (1.0 and 1e3 too) arrives as one; a double left over is a
+// fraction or out of range, however close to an integer it rounds.
 std::int64_t asInt64(const Json& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
   if (value.is_number_unsigned()) {
     const auto u = value.get<std::uint64_t>();
     if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) throw DecodeFailure{};
     return static_cast<std::int64_t>(u);
   }
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    // 2^63 itself is out of range; -2^63 is in.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -kLimit || d >= kLimit) throw DecodeFailure{};
-    return static_cast<std::int64_t>(d);
-  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
   throw DecodeFailure{};
 }
 
@@ -139,7 +134,7 @@ ActivityState readState(const Json& value) {
 }  // namespace
 
 ActivityState decodeActivityState(std::string_view data) {
-  if (auto json = platform::parseJson(data)) {
+  if (auto json = platform::parseJson(data, platform::JsonNumbers::ExactIntegers)) {
     try {
       return readState(*json);
     } catch (const DecodeFailure&) {

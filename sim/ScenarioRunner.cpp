@@ -1,6 +1,8 @@
 #include "sim/ScenarioRunner.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "platform/dispatch/AsyncStream.h"
 #include "platform/dispatch/Clock.h"
@@ -69,6 +71,7 @@ void ScenarioRunner::handle(const Json& line) {
     auto ms = integerField(line, "advance");
     if (!ms || *ms < 0) throw ScenarioError("\"advance\" must be a non-negative number of milliseconds");
     requireLaunched();
+    requireRepresentableAdvance(*ms);
     if (!platform::advance(std::chrono::milliseconds(*ms))) throw ScenarioError("work did not settle in time");
     return;
   }
@@ -106,7 +109,12 @@ void ScenarioRunner::launch(const Json& options) {
     launchOptions = *it;
   }
 
-  if (now) platform::Clock::installManual(*now);
+  if (now) {
+    if (*now > platform::kLargestExactWallMs || *now < -platform::kLargestExactWallMs) {
+      throw ScenarioError("\"now\" lies beyond the times the clock can represent (2^53 ms either side of 1970)");
+    }
+    platform::Clock::installManual(*now);
+  }
   if (systemVersion) platform::Device::current().setSystemVersion(*systemVersion);
   if (sandbox) {
     std::error_code ec;
@@ -123,23 +131,40 @@ void ScenarioRunner::launch(const Json& options) {
   });
   registerSceneHostClasses([this](const Json& l) { out_.write(l); });
   launched_ = true;
+  // JavaScript listens from the moment React Native makes its module host,
+  // before any module is created, so that no event of the launch is missed
+  // (a create hook may send one at once).
+  platform::Subscription newHosts = platform::ModuleHost::observeNewHosts(
+      [this](const std::shared_ptr<platform::ModuleHost>& host) { listenTo(host); });
   if (mode == "app") {
     launchWholeApp(launchOptions, background);
   } else {
     launchBrownfield(launchOptions);
   }
-  // JavaScript listens from its start, so no event of the launch is missed.
+  newHosts.cancel();
   if (platform::ModuleHost::current()) javaScript();
+}
+
+void ScenarioRunner::listenTo(const std::shared_ptr<platform::ModuleHost>& host) {
+  javaScript_ = std::make_unique<platform::JavaScriptHandle>(host);
+  javaScript_->listenToAllEvents([this](const platform::ModuleEvent& e) {
+    out_.write({{"event", {{"module", e.module}, {"name", e.name}, {"body", e.body}}}});
+  });
+  // listenToAllEvents observes the modules there are; a new host has none yet.
+  observers_.clear();
+  observing_ = !host->moduleNames().empty();
 }
 
 platform::JavaScriptHandle& ScenarioRunner::javaScript() {
   auto host = platform::ModuleHost::current();
   if (!host) throw ScenarioError("React Native has not started");
-  if (!javaScript_ || javaScript_->host() != host) {
-    javaScript_ = std::make_unique<platform::JavaScriptHandle>(host);
-    javaScript_->listenToAllEvents([this](const platform::ModuleEvent& e) {
-      out_.write({{"event", {{"module", e.module}, {"name", e.name}, {"body", e.body}}}});
-    });
+  if (!javaScript_ || javaScript_->host() != host) listenTo(host);
+  if (!observing_) {
+    // Observing starts per module, as the JavaScript layer's listeners would.
+    for (const auto& name : host->moduleNames()) {
+      observers_.push_back(host->addEventListener(name, [](const platform::ModuleEvent&) {}));
+    }
+    observing_ = true;
   }
   return *javaScript_;
 }
@@ -166,10 +191,13 @@ void ScenarioRunner::call(const Json& line) {
 // An argument {"$ref": "first.id"} stands for the key "id" of the value that
 // the call with id "first" gave, so a scenario can pass on ids that the
 // system made.
-Json ScenarioRunner::resolveReferences(const Json& value) const {
+// Lines are read with the JSON reader's depth bound; the guard keeps the walk
+// bounded for any value.
+Json ScenarioRunner::resolveReferences(const Json& value, std::size_t depth) const {
+  if (depth > platform::kMaxJsonDepth) throw ScenarioError("\"args\" nest too deep");
   if (value.is_array()) {
     Json out = Json::array();
-    for (const auto& v : value) out.push_back(resolveReferences(v));
+    for (const auto& v : value) out.push_back(resolveReferences(v, depth + 1));
     return out;
   }
   if (!value.is_object()) return value;
@@ -191,7 +219,7 @@ Json ScenarioRunner::resolveReferences(const Json& value) const {
     return current;
   }
   Json out = Json::object();
-  for (auto& [k, v] : value.items()) out[k] = resolveReferences(v);
+  for (auto& [k, v] : value.items()) out[k] = resolveReferences(v, depth + 1);
   return out;
 }
 
@@ -231,6 +259,18 @@ void ScenarioRunner::reportSettledCalls() {
   pending_ = std::move(still);
 }
 
+// The clock counts uptime in 64-bit nanoseconds and keeps wall time exact
+// up to kLargestExactWallMs; a step past either would saturate, so it is
+// refused instead of silently not moving the clock.
+void ScenarioRunner::requireRepresentableAdvance(std::int64_t ms) const {
+  const std::int64_t uptimeNs = platform::Clock::uptime().count();
+  const std::int64_t nowMs = platform::Clock::nowMs();
+  if (ms > (std::numeric_limits<std::int64_t>::max() - uptimeNs) / 1'000'000 ||
+      ms > platform::kLargestExactWallMs - std::max<std::int64_t>(nowMs, -platform::kLargestExactWallMs)) {
+    throw ScenarioError("\"advance\" moves the clock beyond the times it can represent");
+  }
+}
+
 void ScenarioRunner::requireLaunched() const {
   if (!launched_) throw ScenarioError("not launched: start with a \"launch\" line");
 }
@@ -243,6 +283,7 @@ void ScenarioRunner::shutDown() {
     platform::settle();
     reportSettledCalls();
   }
+  observers_.clear();
   javaScript_.reset();
   logs_.cancel();
   if (!madeSandbox_.empty()) {

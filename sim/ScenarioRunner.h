@@ -35,8 +35,10 @@ private:
   void settleAndReport();
   void reportSettledCalls();
   platform::JavaScriptHandle& javaScript();
-  platform::Json resolveReferences(const platform::Json& value) const;
+  void listenTo(const std::shared_ptr<platform::ModuleHost>& host);
+  platform::Json resolveReferences(const platform::Json& value, std::size_t depth = 0) const;
   void requireLaunched() const;
+  void requireRepresentableAdvance(std::int64_t ms) const;
 
   struct PendingJavaScriptCall {
     platform::Json id;
@@ -52,6 +54,8 @@ private:
   // The temporary sandbox this runner made itself (none when the scenario
   // named one): removed when the runner quits.
   std::filesystem::path madeSandbox_;
+  std::vector<platform::Subscription> observers_;  // keep the modules observed
+  bool observing_ = false;                          // of every module of javaScript_'s host
   bool launched_ = false;
   bool shutDown_ = false;
 };

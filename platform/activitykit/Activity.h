@@ -14,6 +14,7 @@
 // error and stops the process, as a missing symbol would on the phone.
 // update() and end() complete before they return; request() throws
 // ActivityKitError when the system refuses. Streams: see ActivityCenter.h.
+// Every accessor is safe on an activity the system has forgotten.
 // Safe from any thread.
 #include <optional>
 #include <string>
@@ -82,15 +83,17 @@ public:
   ActivityState activityState() const {
     return ActivityCenter::shared().state(id_).value_or(ActivityState::Dismissed);
   }
+  // A forgotten activity reads as dismissed, with an empty content state,
+  // no stale date, empty attributes and no push token.
   ActivityContent<A> content() const {
     auto encoded = ActivityCenter::shared().content(id_);
-    if (!encoded) fatalError("Activity " + id_ + " is unknown to the system");
+    if (!encoded) return ActivityContent<A>{};
     return ActivityContent<A>{decodeState(encoded->state), encoded->staleDate, encoded->relevanceScore};
   }
   ContentState contentState() const { return content().state; }
   A attributes() const {
     auto snapshot = ActivityCenter::shared().snapshot(id_);
-    if (!snapshot) fatalError("Activity " + id_ + " is unknown to the system");
+    if (!snapshot) return A{};
     return A::decode(snapshot->attributes);
   }
   std::optional<PushToken> pushToken() const { return ActivityCenter::shared().pushToken(id_); }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/foundation/UUID.h"
 #include "platform/uikit/Device.h"
@@ -70,13 +71,13 @@ ActivityCenter& ActivityCenter::shared() {
 }
 
 bool ActivityCenter::areActivitiesEnabled() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return enabled_;
 }
 
 std::string ActivityCenter::request(const std::string& attributesType, Json attributes,
                                     EncodedActivityContent content, PushType pushType) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (requestError_) throw ActivityKitError(*requestError_);
   if (!enabled_) throw ActivityKitError("Live activities are disabled.");
   return addLocked(attributesType, std::move(attributes), std::move(content), pushType, ActivityOrigin::Request);
@@ -92,8 +93,10 @@ std::string ActivityCenter::addLocked(const std::string& attributesType, Json at
   record.data.pushType = pushType;
   record.data.content = std::move(content);
   if (pushType == PushType::Token) record.data.pushToken = tokenFromId(record.data.id);
-  records_.push_back(std::move(record));
-  Record& added = records_.back();
+  forgetDismissedLocked();
+  const std::string newId = record.data.id;
+  record.position = order_.insert(order_.end(), newId);
+  Record& added = records_.emplace(newId, std::move(record)).first->second;
   refreshLocked(added);
   scheduleStaleTimerLocked(added);
   const std::string id = added.data.id;
@@ -103,10 +106,29 @@ std::string ActivityCenter::addLocked(const std::string& attributesType, Json at
 }
 
 ActivityCenter::Record* ActivityCenter::findLocked(const std::string& id) {
-  for (auto& record : records_) {
-    if (record.data.id == id) return &record;
+  forgetDismissedLocked();
+  auto it = records_.find(id);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+void ActivityCenter::forgetDismissedLocked() {
+  const Duration now = Clock::uptime();
+  while (!dismissals_.empty() && now - dismissals_.front().at >= kForgetDismissedAfter) {
+    const std::string id = std::move(dismissals_.front().id);
+    dismissals_.pop_front();
+    eraseLocked(id);
   }
-  return nullptr;
+}
+
+void ActivityCenter::eraseLocked(const std::string& id) {
+  auto it = records_.find(id);
+  if (it == records_.end()) return;
+  Record& record = it->second;
+  cancelStaleTimerLocked(record);
+  finishAll<PushToken>(record.tokenStreams);
+  finishAll<ActivityState>(record.stateStreams);
+  order_.erase(record.position);
+  records_.erase(it);
 }
 
 ActivityCenter::Record* ActivityCenter::resolveRunningLocked(const std::optional<std::string>& id) {
@@ -115,24 +137,25 @@ ActivityCenter::Record* ActivityCenter::resolveRunningLocked(const std::optional
     Record* record = findLocked(*id);
     return record != nullptr && isRunning(record->data.state) ? record : nullptr;
   }
-  for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
-    if (isRunning(it->data.state)) return &*it;
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    Record& record = records_.at(*it);
+    if (isRunning(record.data.state)) return &record;
   }
   return nullptr;
 }
 
 std::vector<std::string> ActivityCenter::activityIds(const std::string& attributesType) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   refreshAllLocked();
   std::vector<std::string> ids;
-  for (const auto& record : records_) {
-    if (record.data.attributesType == attributesType) ids.push_back(record.data.id);
+  for (const auto& id : order_) {
+    if (records_.at(id).data.attributesType == attributesType) ids.push_back(id);
   }
   return ids;
 }
 
 std::optional<ActivitySnapshot> ActivityCenter::snapshot(const std::string& id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
   return snapshotLocked(*record);
@@ -140,8 +163,10 @@ std::optional<ActivitySnapshot> ActivityCenter::snapshot(const std::string& id) 
 
 std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attributesType) {
   std::vector<ActivitySnapshot> result;
-  std::lock_guard lock(mutex_);
-  for (auto& record : records_) {
+  MutexLock lock(mutex_);
+  forgetDismissedLocked();
+  for (const auto& id : order_) {
+    Record& record = records_.at(id);
     if (!attributesType.empty() && record.data.attributesType != attributesType) continue;
     result.push_back(snapshotLocked(record));
   }
@@ -156,7 +181,7 @@ ActivitySnapshot ActivityCenter::snapshotLocked(Record& record) {
 }
 
 std::optional<ActivityState> ActivityCenter::state(const std::string& id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
   refreshLocked(*record);
@@ -164,28 +189,28 @@ std::optional<ActivityState> ActivityCenter::state(const std::string& id) {
 }
 
 std::optional<EncodedActivityContent> ActivityCenter::content(const std::string& id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
   return record->data.content;
 }
 
 std::optional<PushToken> ActivityCenter::pushToken(const std::string& id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
   return record->data.pushToken;
 }
 
 std::optional<PushToken> ActivityCenter::pushToStartToken(const std::string& attributesType) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = pushToStartTokens_.find(attributesType);
   return it == pushToStartTokens_.end() ? std::nullopt : it->second;
 }
 
 void ActivityCenter::update(const std::string& id, EncodedActivityContent content,
                             std::optional<AlertConfiguration> alert) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return;
   refreshLocked(*record);
@@ -196,7 +221,7 @@ void ActivityCenter::update(const std::string& id, EncodedActivityContent conten
 
 void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityContent> finalContent,
                          DismissalPolicy policy) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return;
   refreshLocked(*record);
@@ -211,20 +236,20 @@ void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityCon
 }
 
 void ActivityCenter::addActivitySink(const std::string& attributesType, ActivitySink sink) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   activitySinks_[attributesType].push_back(std::move(sink));
 }
 
 AsyncStream<PushToken> ActivityCenter::pushToStartTokenUpdates(const std::string& attributesType) {
   auto [stream, continuation] = AsyncStream<PushToken>::make();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   pushToStartStreams_[attributesType].push_back(continuation);
   return std::move(stream);
 }
 
 AsyncStream<PushToken> ActivityCenter::pushTokenUpdates(const std::string& id) {
   auto [stream, continuation] = AsyncStream<PushToken>::make();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record != nullptr) refreshLocked(*record);
   if (record == nullptr || !isRunning(record->data.state)) {
@@ -237,7 +262,7 @@ AsyncStream<PushToken> ActivityCenter::pushTokenUpdates(const std::string& id) {
 
 AsyncStream<ActivityState> ActivityCenter::activityStateUpdates(const std::string& id) {
   auto [stream, continuation] = AsyncStream<ActivityState>::make();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record != nullptr) refreshLocked(*record);
   if (record == nullptr || record->data.state == ActivityState::Dismissed) {
@@ -249,37 +274,37 @@ AsyncStream<ActivityState> ActivityCenter::activityStateUpdates(const std::strin
 }
 
 void ActivityCenter::setActivitiesEnabled(bool enabled) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   enabled_ = enabled;
 }
 
 void ActivityCenter::setRequestError(std::optional<std::string> description) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   requestError_ = std::move(description);
 }
 
 std::vector<std::string> ActivityCenter::dismiss(const std::optional<std::string>& id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   refreshAllLocked();
   std::vector<std::string> changed;
-  for (auto& record : records_) {
-    if (id && record.data.id != *id) continue;
-    if (record.data.state == ActivityState::Dismissed) continue;
-    setStateLocked(record, ActivityState::Dismissed);
-    changed.push_back(record.data.id);
+  for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
+    Record* record = findLocked(each);
+    if (record == nullptr || record->data.state == ActivityState::Dismissed) continue;
+    setStateLocked(*record, ActivityState::Dismissed);
+    changed.push_back(each);
   }
   return changed;
 }
 
 std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::string>& id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   refreshAllLocked();
   std::vector<std::string> changed;
-  for (auto& record : records_) {
-    if (id && record.data.id != *id) continue;
-    if (!isRunning(record.data.state)) continue;
-    setStateLocked(record, ActivityState::Ended);
-    changed.push_back(record.data.id);
+  for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
+    Record* record = findLocked(each);
+    if (record == nullptr || !isRunning(record->data.state)) continue;
+    setStateLocked(*record, ActivityState::Ended);
+    changed.push_back(each);
   }
   return changed;
 }
@@ -287,7 +312,7 @@ std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::st
 std::optional<std::string> ActivityCenter::pushStart(const std::string& attributesType, Json attributes,
                                                      Json contentState, std::optional<Date> staleDate) {
   if (!Device::current().isSystemVersionAtLeast(17, 2)) return std::nullopt;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!enabled_) return std::nullopt;
   return addLocked(attributesType, std::move(attributes), EncodedActivityContent{std::move(contentState), staleDate, 0},
                    PushType::Token, ActivityOrigin::RemotePush);
@@ -295,7 +320,7 @@ std::optional<std::string> ActivityCenter::pushStart(const std::string& attribut
 
 bool ActivityCenter::pushUpdate(const std::optional<std::string>& id, Json contentState,
                                 std::optional<Date> staleDate) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = resolveRunningLocked(id);
   if (record == nullptr) return false;
   EncodedActivityContent content{std::move(contentState), staleDate, record->data.content.relevanceScore};
@@ -305,7 +330,7 @@ bool ActivityCenter::pushUpdate(const std::optional<std::string>& id, Json conte
 }
 
 bool ActivityCenter::setPushToken(const std::optional<std::string>& id, PushToken token) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = resolveRunningLocked(id);
   if (record == nullptr) return false;
   record->data.pushToken = token;
@@ -314,20 +339,27 @@ bool ActivityCenter::setPushToken(const std::optional<std::string>& id, PushToke
 }
 
 void ActivityCenter::setPushToStartToken(const std::string& attributesType, PushToken token) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   pushToStartTokens_[attributesType] = token;
   yieldAll<PushToken>(pushToStartStreams_[attributesType], token);
 }
 
 std::optional<std::string> ActivityCenter::latestRunningActivityId() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = resolveRunningLocked(std::nullopt);
   return record == nullptr ? std::nullopt : std::optional<std::string>(record->data.id);
 }
 
 std::size_t ActivityCenter::purgeDismissed() {
-  std::lock_guard lock(mutex_);
-  return std::erase_if(records_, [](const Record& record) { return record.data.state == ActivityState::Dismissed; });
+  MutexLock lock(mutex_);
+  forgetDismissedLocked();
+  std::vector<std::string> dismissed;
+  for (const auto& id : order_) {
+    if (records_.at(id).data.state == ActivityState::Dismissed) dismissed.push_back(id);
+  }
+  for (const auto& id : dismissed) eraseLocked(id);
+  dismissals_.clear();
+  return dismissed.size();
 }
 
 void ActivityCenter::setStateLocked(Record& record, ActivityState state) {
@@ -338,7 +370,10 @@ void ActivityCenter::setStateLocked(Record& record, ActivityState state) {
     finishAll<PushToken>(record.tokenStreams);
     cancelStaleTimerLocked(record);
   }
-  if (state == ActivityState::Dismissed) finishAll<ActivityState>(record.stateStreams);
+  if (state == ActivityState::Dismissed) {
+    finishAll<ActivityState>(record.stateStreams);
+    dismissals_.push_back(Dismissal{Clock::uptime(), record.data.id});
+  }
 }
 
 void ActivityCenter::setContentLocked(Record& record, EncodedActivityContent content) {
@@ -360,7 +395,12 @@ void ActivityCenter::refreshLocked(Record& record) {
 }
 
 void ActivityCenter::refreshAllLocked() {
-  for (auto& record : records_) refreshLocked(record);
+  forgetDismissedLocked();
+  for (const auto& id : order_) refreshLocked(records_.at(id));
+}
+
+std::vector<std::string> ActivityCenter::idsLocked() const {
+  return std::vector<std::string>(order_.begin(), order_.end());
 }
 
 void ActivityCenter::scheduleStaleTimerLocked(Record& record) {
@@ -390,7 +430,7 @@ void ActivityCenter::cancelStaleTimerLocked(Record& record) {
 }
 
 void ActivityCenter::staleTimerFired(const std::string& id, std::uint64_t generation) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr || record->staleGeneration != generation) return;
   record->staleTimer.reset();

@@ -3,7 +3,11 @@
 // requested or started by a remote push, in the system's order (the order of
 // their start), with its id, state, content (the encoded content state, stale
 // date and relevance score), push token and the log of what was done to it.
-// Ended and dismissed activities stay listed until purgeDismissed().
+// Activities are found by id in constant time. Ended activities stay listed;
+// a dismissed one stays listed for kForgetDismissedAfter of clock time after
+// its dismissal and is then forgotten, as the phone forgets it (or at once
+// by purgeDismissed()). A forgotten id is unknown: its accessors give
+// nothing, its streams are finished at once, update and end do nothing.
 //
 // The app reaches it through the typed view in Activity.h; this class is the
 // type-erased service behind that view plus the actions of the system and
@@ -24,6 +28,9 @@
 // Threads: every function is safe from any thread. Values are yielded to
 // streams while the service's lock is held, which keeps one order across all
 // subscribers; yielding never runs the consumer's code.
+// Lock order: the service's lock is taken before a stream's own lock and the
+// timer service's lock (yielding, finishing, scheduling); neither of those
+// ever calls back into the service.
 //
 // System and user actions (for tests and the scenario runner):
 //   setActivitiesEnabled(enabled)        authorisation on/off ("authorization", field "enabled").
@@ -47,25 +54,33 @@
 //                                        id: the latest running activity. False when there is none or it has ended.
 //   setPushToStartToken(type, bytes)     a new push-to-start token for the type ("pushToStartToken", field "hex").
 //   latestRunningActivityId()            the id that the actions above use when none is given.
-//   purgeDismissed()                     the system forgets dismissed activities (they leave the list); gives how
-//                                        many. Nothing else removes an activity from the list.
+//   purgeDismissed()                     the system forgets every dismissed activity now (they leave the list);
+//                                        gives how many. Otherwise a dismissed activity is forgotten
+//                                        kForgetDismissedAfter after its dismissal.
 //
 // Push tokens: a request or remote start with PushType::Token gets a first
 // token at once, without a stream value: the 16 bytes of its id (a UUID), so
 // the token's hex text is the id in lower case without dashes.
+#include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <list>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/activitykit/ActivityTypes.h"
 #include "platform/dispatch/AsyncStream.h"
 #include "platform/dispatch/TimerService.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
+
+// How long the system still lists a dismissed activity (clock time).
+inline constexpr std::chrono::seconds kForgetDismissedAfter{10};
 
 enum class ActivityOrigin { Request, RemotePush };
 
@@ -98,75 +113,89 @@ public:
   static ActivityCenter& shared();
 
   // ---- The app's side (see Activity.h for the typed form) ----
-  bool areActivitiesEnabled() const;
+  bool areActivitiesEnabled() const EXCLUDES(mutex_);
   // Throws ActivityKitError when refused. Gives the new activity's id.
   std::string request(const std::string& attributesType, Json attributes, EncodedActivityContent content,
-                      PushType pushType);
-  std::vector<std::string> activityIds(const std::string& attributesType);  // system order, any state
-  std::optional<ActivitySnapshot> snapshot(const std::string& id);
+                      PushType pushType) EXCLUDES(mutex_);
+  // System order, any state (forgotten activities aside).
+  std::vector<std::string> activityIds(const std::string& attributesType) EXCLUDES(mutex_);
+  std::optional<ActivitySnapshot> snapshot(const std::string& id) EXCLUDES(mutex_);
   // Every activity of the type (or of every type, for an empty name), in order.
-  std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "");
-  std::optional<ActivityState> state(const std::string& id);
-  std::optional<EncodedActivityContent> content(const std::string& id);
-  std::optional<PushToken> pushToken(const std::string& id);
-  std::optional<PushToken> pushToStartToken(const std::string& attributesType);
+  std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "") EXCLUDES(mutex_);
+  std::optional<ActivityState> state(const std::string& id) EXCLUDES(mutex_);
+  std::optional<EncodedActivityContent> content(const std::string& id) EXCLUDES(mutex_);
+  std::optional<PushToken> pushToken(const std::string& id) EXCLUDES(mutex_);
+  std::optional<PushToken> pushToStartToken(const std::string& attributesType) EXCLUDES(mutex_);
 
   // Completes before returning. Update of an ended or dismissed activity, or
   // of an unknown id, does nothing; end of an unknown id does nothing.
-  void update(const std::string& id, EncodedActivityContent content, std::optional<AlertConfiguration> alert);
-  void end(const std::string& id, std::optional<EncodedActivityContent> finalContent, DismissalPolicy policy);
+  void update(const std::string& id, EncodedActivityContent content, std::optional<AlertConfiguration> alert)
+      EXCLUDES(mutex_);
+  void end(const std::string& id, std::optional<EncodedActivityContent> finalContent, DismissalPolicy policy)
+      EXCLUDES(mutex_);
 
-  void addActivitySink(const std::string& attributesType, ActivitySink sink);
-  AsyncStream<PushToken> pushToStartTokenUpdates(const std::string& attributesType);
-  AsyncStream<PushToken> pushTokenUpdates(const std::string& id);
-  AsyncStream<ActivityState> activityStateUpdates(const std::string& id);
+  void addActivitySink(const std::string& attributesType, ActivitySink sink) EXCLUDES(mutex_);
+  AsyncStream<PushToken> pushToStartTokenUpdates(const std::string& attributesType) EXCLUDES(mutex_);
+  AsyncStream<PushToken> pushTokenUpdates(const std::string& id) EXCLUDES(mutex_);
+  AsyncStream<ActivityState> activityStateUpdates(const std::string& id) EXCLUDES(mutex_);
 
   // ---- The system's and the user's side (documented above) ----
-  void setActivitiesEnabled(bool enabled);
-  void setRequestError(std::optional<std::string> description);
-  std::vector<std::string> dismiss(const std::optional<std::string>& id = std::nullopt);
-  std::vector<std::string> endBySystem(const std::optional<std::string>& id = std::nullopt);
+  void setActivitiesEnabled(bool enabled) EXCLUDES(mutex_);
+  void setRequestError(std::optional<std::string> description) EXCLUDES(mutex_);
+  std::vector<std::string> dismiss(const std::optional<std::string>& id = std::nullopt) EXCLUDES(mutex_);
+  std::vector<std::string> endBySystem(const std::optional<std::string>& id = std::nullopt) EXCLUDES(mutex_);
   std::optional<std::string> pushStart(const std::string& attributesType, Json attributes, Json contentState,
-                                       std::optional<Date> staleDate = std::nullopt);
+                                       std::optional<Date> staleDate = std::nullopt) EXCLUDES(mutex_);
   bool pushUpdate(const std::optional<std::string>& id, Json contentState,
-                  std::optional<Date> staleDate = std::nullopt);
-  bool setPushToken(const std::optional<std::string>& id, PushToken token);
-  void setPushToStartToken(const std::string& attributesType, PushToken token);
-  std::optional<std::string> latestRunningActivityId();
-  std::size_t purgeDismissed();
+                  std::optional<Date> staleDate = std::nullopt) EXCLUDES(mutex_);
+  bool setPushToken(const std::optional<std::string>& id, PushToken token) EXCLUDES(mutex_);
+  void setPushToStartToken(const std::string& attributesType, PushToken token) EXCLUDES(mutex_);
+  std::optional<std::string> latestRunningActivityId() EXCLUDES(mutex_);
+  std::size_t purgeDismissed() EXCLUDES(mutex_);
 
 private:
   ActivityCenter() = default;
 
   struct Record {
     ActivitySnapshot data;
+    std::list<std::string>::iterator position;  // in order_
     std::vector<AsyncStream<PushToken>::Continuation> tokenStreams;
     std::vector<AsyncStream<ActivityState>::Continuation> stateStreams;
     std::optional<TimerId> staleTimer;
     std::uint64_t staleGeneration = 0;  // a fired timer of an older generation is stale itself
   };
+  struct Dismissal {
+    Duration at;  // uptime
+    std::string id;
+  };
 
-  Record* findLocked(const std::string& id);
-  Record* resolveRunningLocked(const std::optional<std::string>& id);
+  Record* findLocked(const std::string& id) REQUIRES(mutex_);
+  Record* resolveRunningLocked(const std::optional<std::string>& id) REQUIRES(mutex_);
   std::string addLocked(const std::string& attributesType, Json attributes, EncodedActivityContent content,
-                        PushType pushType, ActivityOrigin origin);
-  void setStateLocked(Record& record, ActivityState state);
-  void setContentLocked(Record& record, EncodedActivityContent content);
+                        PushType pushType, ActivityOrigin origin) REQUIRES(mutex_);
+  void setStateLocked(Record& record, ActivityState state) REQUIRES(mutex_);
+  void setContentLocked(Record& record, EncodedActivityContent content) REQUIRES(mutex_);
   // Turns an active record stale when its stale date has come.
-  void refreshLocked(Record& record);
-  ActivitySnapshot snapshotLocked(Record& record);
-  void refreshAllLocked();
-  void scheduleStaleTimerLocked(Record& record);
-  void cancelStaleTimerLocked(Record& record);
-  void staleTimerFired(const std::string& id, std::uint64_t generation);
+  void refreshLocked(Record& record) REQUIRES(mutex_);
+  ActivitySnapshot snapshotLocked(Record& record) REQUIRES(mutex_);
+  void refreshAllLocked() REQUIRES(mutex_);
+  // Forgets the dismissed activities whose time in the list is over.
+  void forgetDismissedLocked() REQUIRES(mutex_);
+  void eraseLocked(const std::string& id) REQUIRES(mutex_);
+  std::vector<std::string> idsLocked() const REQUIRES(mutex_);
+  void scheduleStaleTimerLocked(Record& record) REQUIRES(mutex_);
+  void cancelStaleTimerLocked(Record& record) REQUIRES(mutex_);
+  void staleTimerFired(const std::string& id, std::uint64_t generation) EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::vector<Record> records_;
-  std::map<std::string, std::vector<ActivitySink>> activitySinks_;
-  std::map<std::string, std::optional<PushToken>> pushToStartTokens_;
-  std::map<std::string, std::vector<AsyncStream<PushToken>::Continuation>> pushToStartStreams_;
-  bool enabled_ = true;
-  std::optional<std::string> requestError_;
+  mutable Mutex mutex_;
+  std::unordered_map<std::string, Record> records_ GUARDED_BY(mutex_);
+  std::list<std::string> order_ GUARDED_BY(mutex_);  // ids in the system's order
+  std::deque<Dismissal> dismissals_ GUARDED_BY(mutex_);  // oldest first
+  std::map<std::string, std::vector<ActivitySink>> activitySinks_ GUARDED_BY(mutex_);
+  std::map<std::string, std::optional<PushToken>> pushToStartTokens_ GUARDED_BY(mutex_);
+  std::map<std::string, std::vector<AsyncStream<PushToken>::Continuation>> pushToStartStreams_ GUARDED_BY(mutex_);
+  bool enabled_ GUARDED_BY(mutex_) = true;
+  std::optional<std::string> requestError_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/dispatch/SaturatingTime.h"
+
 namespace platform {
 namespace {
 
@@ -14,7 +16,7 @@ const auto realStart = std::chrono::steady_clock::now();
 }  // namespace
 
 std::int64_t Clock::nowMs() {
-  if (manual.load()) return manualStartWallMs.load() + manualUptimeNs.load() / 1'000'000;
+  if (manual.load()) return saturatingAdd(manualStartWallMs.load(), manualUptimeNs.load() / 1'000'000);
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
@@ -46,6 +48,6 @@ void Clock::setManualUptime(Duration uptime) {
   }
 }
 
-std::int64_t currentTimeMs() { return static_cast<std::int64_t>(std::trunc(Clock::nowSeconds() * 1000.0)); }
+std::int64_t currentTimeMs() { return millisecondsFromSeconds(Clock::nowSeconds()); }
 
 }  // namespace platform

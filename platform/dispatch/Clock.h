@@ -21,12 +21,20 @@ public:
   static void installManual(std::int64_t startWallMs);
   static bool isManual();
   // Manual clock only: moves uptime (and wall time with it) to `uptime`.
-  // Time never runs backwards; an earlier value is ignored.
+  // Time never runs backwards; an earlier value is ignored. Wall time
+  // saturates at the largest 64-bit count of milliseconds.
   static void setManualUptime(Duration uptime);
 };
 
+// The wall times (ms since 1970, either sign) that the manual clock
+// represents exactly: up to 2^53 ms, where seconds as a double still tell
+// every millisecond apart (about 285,000 years). The clock saturates rather
+// than wraps beyond it; the scenario runner refuses such times.
+inline constexpr std::int64_t kLargestExactWallMs = std::int64_t{1} << 53;
+
 // Milliseconds since 1970 taken as seconds since 1970 times 1000, truncated
-// toward zero: the system's one rule for "now" in its JSON.
+// toward zero: the system's one rule for "now" in its JSON. Saturates at the
+// ends of the 64-bit range.
 std::int64_t currentTimeMs();
 
 }  // namespace platform

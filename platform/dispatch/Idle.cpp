@@ -5,6 +5,7 @@
 #include "platform/dispatch/Fatal.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/SaturatingTime.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/dispatch/WorkTracker.h"
 
@@ -48,7 +49,7 @@ bool settle(std::chrono::milliseconds bound) {
 bool advance(Duration by, std::chrono::milliseconds bound) {
   requireDriver("advance()");
   if (!settle(bound)) return false;
-  const Duration target = Clock::uptime() + by;
+  const Duration target = saturatingAdd(Clock::uptime(), by);
   while (TimerService::fireNextDue(target)) {
     if (!settle(bound)) return false;
   }

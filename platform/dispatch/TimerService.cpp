@@ -1,5 +1,7 @@
 #include "platform/dispatch/TimerService.h"
 
+#include "platform/dispatch/SaturatingTime.h"
+
 #include <condition_variable>
 #include <map>
 #include <thread>
@@ -86,7 +88,7 @@ TimerId TimerService::schedule(Duration delay, std::shared_ptr<TaskQueue> queue,
   auto& t = timers();
   MutexLock lock(t.mutex);
   const TimerId id = t.nextId++;
-  const Duration deadline = Clock::uptime() + (delay.count() < 0 ? Duration(0) : delay);
+  const Duration deadline = saturatingAdd(Clock::uptime(), delay.count() < 0 ? Duration(0) : delay);
   t.byDeadline.emplace(std::make_pair(deadline, id), Timer{std::move(queue), std::move(task)});
   t.deadlineOf.emplace(id, deadline);
   if (!Clock::isManual() && !t.threadStarted) {

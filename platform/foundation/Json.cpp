@@ -1,15 +1,170 @@
 #include "platform/foundation/Json.h"
 
-namespace platform {
+#include <limits>
+#include <utility>
+#include <vector>
 
-std::optional<Json> parseJson(std::string_view text) {
-  Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+namespace platform {
+namespace {
+
+// Builds the value as the library's own reader does, but refuses nesting
+// past kMaxJsonDepth and, when asked, reads integral numbers exactly.
+class BoundedReader final : public nlohmann::json_sax<Json> {
+public:
+  explicit BoundedReader(JsonNumbers numbers) : numbers_(numbers) {}
+
+  Json& root() { return root_; }
+
+  bool null() override { return add(Json(nullptr)); }
+  bool boolean(bool value) override { return add(Json(value)); }
+  bool number_integer(number_integer_t value) override { return add(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return add(Json(value)); }
+  bool number_float(number_float_t value, const string_t& text) override {
+    if (numbers_ == JsonNumbers::ExactIntegers) {
+      if (auto integer = exactJsonInteger(text)) return add(Json(*integer));
+    }
+    return add(Json(value));
+  }
+  bool string(string_t& value) override { return add(Json(std::move(value))); }
+  bool binary(binary_t& value) override { return add(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool key(string_t& value) override {
+    key_ = std::move(value);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+  Json* place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    Json& slot = container[key_];  // a repeated key keeps its last value
+    slot = std::move(value);
+    return &slot;
+  }
+  bool add(Json value) {
+    place(std::move(value));
+    return true;
+  }
+  bool open(Json container) {
+    if (open_.size() >= kMaxJsonDepth) return false;
+    open_.push_back(place(std::move(container)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  const JsonNumbers numbers_;
+  Json root_;
+  std::vector<Json*> open_;
+  std::string key_;
+};
+
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text, JsonNumbers numbers) {
+  // The library's reader takes a NUL byte for the end of the text. No JSON
+  // text holds one (inside strings it must be escaped), so it is refused.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  BoundedReader reader(numbers);
+  if (!Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json, /*strict=*/true)) {
+    return std::nullopt;
+  }
+  return std::move(reader.root());
 }
 
 std::string writeJson(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool jsonDepthExceeds(const Json& value, std::size_t limit) {
+  struct Level {
+    const Json* container;
+    Json::const_iterator next;
+  };
+  if (!value.is_structured()) return false;
+  if (limit == 0) return true;
+  std::vector<Level> levels{{&value, value.cbegin()}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.container->cend()) {
+      levels.pop_back();
+      continue;
+    }
+    const Json& child = *level.next++;
+    if (!child.is_structured()) continue;
+    if (levels.size() >= limit) return true;
+    levels.push_back({&child, child.cbegin()});
+  }
+  return false;
+}
+
+std::optional<std::int64_t> exactJsonInteger(std::string_view text) {
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::string digits;  // integer and fraction digits, without the point
+  std::int64_t exponent = 0;
+  const std::size_t integerStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') digits += text[i++];
+  if (i == integerStart) return std::nullopt;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    const std::size_t fractionStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      digits += text[i++];
+      --exponent;
+    }
+    if (i == fractionStart) return std::nullopt;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    const std::size_t exponentStart = i;
+    std::int64_t written = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      // Far past any 64-bit value either way; saturating keeps it exact enough.
+      if (written < 1'000'000'000) written = written * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (i == exponentStart) return std::nullopt;
+    exponent += negativeExponent ? -written : written;
+  }
+  if (i != text.size()) return std::nullopt;
+
+  const auto first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0;  // every form of zero
+  digits.erase(0, first);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  if (exponent < 0) return std::nullopt;  // a fraction is left
+  if (static_cast<std::int64_t>(digits.size()) + exponent > 19) return std::nullopt;
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t magnitude = 0;
+  for (char c : digits) magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');  // at most 19 digits
+  for (std::int64_t e = 0; e < exponent; ++e) {
+    if (magnitude > limit / 10) return std::nullopt;
+    magnitude *= 10;
+  }
+  if (magnitude > limit) return std::nullopt;
+  if (negative) return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                                             : -static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace platform

@@ -107,10 +107,17 @@ Arguments convertArguments(const FunctionDefinition& function, const Value& argu
                                                std::to_string(function.arguments.size()) + " arguments, received " +
                                                std::to_string(given));
   }
+  static const Value kMissing;
   Arguments converted;
   for (size_t i = 0; i < function.arguments.size(); ++i) {
     const ArgumentType& expected = function.arguments[i];
-    const Value value = i < given ? arguments[i] : Value();
+    // Checked in place and copied only once accepted: a copy recurses.
+    const Value& value = i < given ? arguments[i] : kMissing;
+    if (jsonDepthExceeds(value, kMaxArgumentDepth)) {
+      throw ModuleException("ERR_ARGUMENTS", "Argument " + std::to_string(i) + " of '" + function.name +
+                                                 "' is nested deeper than " + std::to_string(kMaxArgumentDepth) +
+                                                 " levels");
+    }
     if (value.is_null() && expected.type != ValueType::Any) {
       if (expected.optional) {
         converted.push_back(nullptr);

@@ -78,7 +78,14 @@ private:
   std::function<void()> onCreate_, onDestroy_, onStartObserving_, onStopObserving_;
 };
 
+// How deep one argument's objects and arrays may nest; a deeper argument is
+// refused like one of the wrong type. Half the JSON reader's bound, so that
+// a value that a module keeps inside its own files (a breadcrumb in the
+// crash logger's state file) still reads back.
+inline constexpr std::size_t kMaxArgumentDepth = kMaxJsonDepth / 2;
+
 // Checks and converts call arguments; throws ModuleException on a mismatch.
+// Each argument's depth and type are checked before it is copied.
 Arguments convertArguments(const FunctionDefinition& function, const Value& arguments);
 
 }  // namespace platform

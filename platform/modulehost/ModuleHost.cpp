@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Mutex.h"
 #include "platform/log/LogSink.h"
 
 namespace platform {
@@ -50,7 +51,49 @@ void Module::attach(const std::shared_ptr<ModuleHost>& host, std::string name) {
 
 ModuleHost::ModuleHost() : callQueue_(SerialQueue::make("expo.modules.AsyncFunctionQueue")) {}
 
-std::shared_ptr<ModuleHost> ModuleHost::make() { return std::shared_ptr<ModuleHost>(new ModuleHost); }
+namespace {
+
+using HostObserver = std::function<void(const std::shared_ptr<ModuleHost>&)>;
+
+struct HostObservers {
+  Mutex mutex;
+  std::map<std::uint64_t, std::shared_ptr<HostObserver>> observers GUARDED_BY(mutex);
+  std::uint64_t nextId GUARDED_BY(mutex) = 1;
+};
+
+HostObservers& hostObservers() {
+  static HostObservers* observers = new HostObservers;
+  return *observers;
+}
+
+}  // namespace
+
+std::shared_ptr<ModuleHost> ModuleHost::make() {
+  std::shared_ptr<ModuleHost> host(new ModuleHost);
+  std::vector<std::shared_ptr<HostObserver>> observers;
+  {
+    auto& all = hostObservers();
+    MutexLock lock(all.mutex);
+    for (const auto& [id, observer] : all.observers) observers.push_back(observer);
+  }
+  for (const auto& observer : observers) (*observer)(host);
+  return host;
+}
+
+Subscription ModuleHost::observeNewHosts(std::function<void(const std::shared_ptr<ModuleHost>&)> observer) {
+  auto& all = hostObservers();
+  std::uint64_t id;
+  {
+    MutexLock lock(all.mutex);
+    id = all.nextId++;
+    all.observers[id] = std::make_shared<HostObserver>(std::move(observer));
+  }
+  return Subscription([id] {
+    auto& all = hostObservers();
+    MutexLock lock(all.mutex);
+    all.observers.erase(id);
+  });
+}
 
 std::shared_ptr<ModuleHost> ModuleHost::current() {
   std::lock_guard lock(currentMutex);

@@ -40,6 +40,10 @@ public:
   using EventListener = std::function<void(const ModuleEvent&)>;
 
   static std::shared_ptr<ModuleHost> make();
+  // Runs `observer` for every host made from now on, on the making thread,
+  // before any module is registered in it: a listener added there hears
+  // every event, the create hooks' too (for the scenario runner and tests).
+  static Subscription observeNewHosts(std::function<void(const std::shared_ptr<ModuleHost>&)> observer);
   // The host that React Native started last, if any.
   static std::shared_ptr<ModuleHost> current();
   static void setCurrent(const std::shared_ptr<ModuleHost>& host);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "platform/net/URLError.h"
 
@@ -119,6 +120,43 @@ Error errorFor(CURLcode code, const Transfer& t, const char* detail) {
   }
 }
 
+constexpr int kMaxRedirects = 10;
+
+struct Origin {
+  std::string scheme, host, port;
+};
+
+// The origin of an absolute URL, read by libcurl's own parser (the one that
+// will connect to it), with the scheme's default port filled in.
+std::optional<Origin> originOf(const char* url) {
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return std::nullopt;
+  std::optional<Origin> origin;
+  if (curl_url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK) {
+    char* parts[3] = {nullptr, nullptr, nullptr};
+    if (curl_url_get(handle, CURLUPART_SCHEME, &parts[0], 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = Origin{lowercase(parts[0]), lowercase(parts[1]), parts[2]};
+    }
+    for (char* part : parts) curl_free(part);
+  }
+  curl_url_cleanup(handle);
+  return origin;
+}
+
+bool followsRedirect(URLRedirectPolicy policy, const char* fromURL, const char* toURL) {
+  const auto from = originOf(fromURL);
+  const auto to = originOf(toURL);
+  if (!from || !to) return false;
+  if (to->scheme != "http" && to->scheme != "https") return false;
+  if (from->scheme == "https" && to->scheme != "https") return false;
+  if (policy == URLRedirectPolicy::SameOrigin) {
+    return to->scheme == from->scheme && to->host == from->host && to->port == from->port;
+  }
+  return true;
+}
+
 struct EasyHandle {
   CURL* handle = curl_easy_init();
   curl_slist* headers = nullptr;
@@ -162,9 +200,9 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // Redirects are followed here, one hop at a time, so that each target is
+  // checked against the request's policy before anything is sent to it.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   const auto& anchors = request.additionalTrustAnchorsFile ? request.additionalTrustAnchorsFile
@@ -173,7 +211,9 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   if (anchors && !anchors->empty()) curl_easy_setopt(h, CURLOPT_CAINFO, anchors->c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                    toMs(std::min({configuration.connectTimeout, idleSeconds, configuration.timeoutIntervalForResource})));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, toMs(configuration.timeoutIntervalForResource));
+  double totalSeconds = configuration.timeoutIntervalForResource;
+  if (request.totalTimeoutInterval) totalSeconds = std::min(totalSeconds, *request.totalTimeoutInterval);
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(toMs(totalSeconds));
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(configuration.maximumResponseBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
@@ -184,7 +224,7 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
 
-  const std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+  std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
   if (method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
@@ -203,14 +243,46 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
 
-  const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) {
-    result.error = errorFor(code, t, errorText);
-    return result;
+  long status = 0;
+  for (int redirects = 0;; ++redirects) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) {
+      result.error = makeURLError(URLErrorCode::TimedOut);
+      return result;
+    }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::int64_t>(left.count(), 2'000'000'000)));
+    t.body.clear();
+    t.headers.clear();
+    t.lastProgress = SteadyClock::now();
+    t.lastDown = t.lastUp = 0;
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+      result.error = errorFor(code, t, errorText);
+      return result;
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    if (status < 300 || status > 399 || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+        location == nullptr) {
+      break;
+    }
+    char* current = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string target = location;
+    if (current == nullptr || !followsRedirect(request.redirectPolicy, current, target.c_str())) break;
+    if (redirects == kMaxRedirects) {
+      result.error = makeURLError(URLErrorCode::HTTPTooManyRedirects);
+      return result;
+    }
+    // As browsers do: 303 always, and 301 and 302 after a POST, go on as GET.
+    if (method != "GET" && method != "HEAD" && (status == 303 || ((status == 301 || status == 302) && method == "POST"))) {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      method = "GET";
+    }
+    curl_easy_setopt(h, CURLOPT_URL, target.c_str());
   }
   URLResponse response{request.url, std::nullopt, {}, -1, std::move(t.headers)};
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status > 0) response.statusCode = static_cast<int>(status);
   char* effective = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {

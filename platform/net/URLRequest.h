@@ -12,6 +12,16 @@ namespace platform {
 
 enum class URLRequestCachePolicy { UseProtocolCachePolicy, ReloadIgnoringLocalCacheData };
 
+// Which redirects a transfer follows (at most 10). A redirect it does not
+// follow ends the transfer with the redirect's own reply as the response.
+enum class URLRedirectPolicy {
+  // Any http or https target, but never from https down to http.
+  FollowSecure,
+  // Only a target of the same scheme, host and port (for private data
+  // meant for one host).
+  SameOrigin,
+};
+
 struct URLRequest {
   explicit URLRequest(URL u) : url(std::move(u)) {}
 
@@ -23,6 +33,11 @@ struct URLRequest {
   // (the session's request time-out applies when it is shorter).
   double timeoutInterval = 60.0;
   URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
+  URLRedirectPolicy redirectPolicy = URLRedirectPolicy::FollowSecure;
+  // Seconds for the whole transfer, redirects included, however steadily
+  // data arrives; the session's resource time-out applies when it is
+  // shorter. Expiry fails the request as timed out.
+  std::optional<double> totalTimeoutInterval;
   // A PEM file of certificates trusted for this request in addition to the
   // session's and the system's. Server verification always stays on.
   std::optional<std::string> additionalTrustAnchorsFile;

@@ -4,8 +4,9 @@
 // shared executor and its completion runs once, on the session's delegate
 // queue (a serial queue), with the body, the response or an error: an error
 // means no HTTP reply arrived. Only http and https are spoken, TLS
-// certificates and host names are always verified, and libcurl never
-// installs signal handlers. A task keeps itself alive until its completion
+// certificates and host names are always verified, no redirect leads from
+// https down to http (see URLRedirectPolicy), and libcurl never installs
+// signal handlers. A task keeps itself alive until its completion
 // has run; cancel() ends a running transfer with the Cancelled error. Every
 // member may be called from any thread.
 #include <atomic>

@@ -67,13 +67,13 @@ void resetToDefaultAndRaise(int signal) {
 }  // namespace
 
 void ActiveModule::set(const std::shared_ptr<NativeCrashLoggerModule>& module) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   module_ = module;
   live_.store(module.get());
 }
 
 std::shared_ptr<NativeCrashLoggerModule> ActiveModule::lock() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return module_.lock();
 }
 
@@ -186,10 +186,15 @@ void installFatalSignalHandlers() {
   if (!platform::MainThread::isCurrent()) {
     platform::MainQueue::shared().post([] { platform::installAlternateSignalStack(); });
   }
+  // Every hooked signal is blocked while the handler writes, so a second one
+  // on the crashing thread waits instead of ending the process mid-write.
+  sigset_t hooked;
+  sigemptyset(&hooked);
+  for (int signal : fatalSignals) sigaddset(&hooked, signal);
   for (int signal : fatalSignals) {
     struct sigaction action {};
     action.sa_handler = handleFatalSignal;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = hooked;
     action.sa_flags = SA_ONSTACK;
     ::sigaction(signal, &action, nullptr);
   }

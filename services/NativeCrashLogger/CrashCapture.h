@@ -13,9 +13,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
-
 #include "platform/crash/UncaughtExceptionHandler.h"
+#include "platform/foundation/Mutex.h"
 
 namespace tessaly {
 
@@ -26,8 +25,8 @@ class NativeCrashLoggerModule;
 // module's destructor waits for.
 class ActiveModule {
 public:
-  void set(const std::shared_ptr<NativeCrashLoggerModule>& module);
-  std::shared_ptr<NativeCrashLoggerModule> lock() const;
+  void set(const std::shared_ptr<NativeCrashLoggerModule>& module) EXCLUDES(mutex_);
+  std::shared_ptr<NativeCrashLoggerModule> lock() const EXCLUDES(mutex_);
   // From the module's destructor: empties the reference if it is `module`
   // and waits until no handler is using it.
   void release(NativeCrashLoggerModule* module);
@@ -37,8 +36,8 @@ public:
   void endCrashAccess();
 
 private:
-  mutable std::mutex mutex_;
-  std::weak_ptr<NativeCrashLoggerModule> module_;
+  mutable platform::Mutex mutex_;  // never held with a module's own lock
+  std::weak_ptr<NativeCrashLoggerModule> module_ GUARDED_BY(mutex_);
   std::atomic<NativeCrashLoggerModule*> live_{nullptr};
   std::atomic<int> readers_{0};
 };
@@ -56,7 +55,7 @@ void buildSignalReport(int signal);
 // that is handleUncaughtException itself (a second module instance).
 void installUncaughtExceptionHandler();
 // Installs handleFatalSignal for every signal of fatalSignals, on the
-// alternate signal stack; prepares the calling thread (and, through the main
+// alternate signal stack, with every one of them blocked while it runs; prepares the calling thread (and, through the main
 // queue, the main thread) and the call-stack capture first, so that the
 // handler needs nothing it has to make.
 void installFatalSignalHandlers();

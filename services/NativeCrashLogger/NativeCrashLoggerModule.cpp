@@ -22,6 +22,7 @@
 #include "platform/uikit/Device.h"
 #include "services/NativeCrashLogger/CrashCapture.h"
 #include "services/NativeCrashLogger/EventEndpoint.h"
+#include "services/NativeCrashLogger/PendingReportFile.h"
 
 namespace tessaly {
 namespace {
@@ -32,6 +33,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kForcedCrashDelay = 100ms;
 constexpr double kUploadTimeoutSeconds = 60.0;
+// The whole upload, however steadily a server drips its reply, ends within
+// this; it then fails as timed out, as a transport error, and the event
+// stays for the next start or "flush".
+constexpr double kUploadTotalSeconds = 120.0;
 
 std::string lowercaseUUID() {
   std::string text = platform::makeUUIDString();
@@ -76,7 +81,7 @@ NativeCrashLoggerModule::NativeCrashLoggerModule()
       crashContext_(cachesDirectory_ / kCrashReportFileName) {
   appVersion_ = platform::Bundle::main().shortVersionString().value_or("");
   appBundleId_ = platform::Bundle::main().bundleIdentifier().value_or("com.marro");
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   publishCrashContextLocked();
 }
 
@@ -115,6 +120,10 @@ platform::ModuleDefinition NativeCrashLoggerModule::definition() {
 }
 
 void NativeCrashLoggerModule::create() {
+  // Once per process: a second instance must not take the temporary file of
+  // a write the first one has under way.
+  static std::once_flag leftovers;
+  std::call_once(leftovers, [this] { removeLeftoverTemporaries({stateFilePath(), crashReportPath()}); });
   activeModule.set(self());
   loadState();
   uploadPendingReport();
@@ -144,7 +153,7 @@ void NativeCrashLoggerModule::setIdentifiers(const Json& identifiers) {
     if (it == identifiers.end()) return std::nullopt;
     return it->get<std::string>();
   };
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   state_.userId = text("userId").value_or("unknown");
   state_.visitorId = text("visitorId");
   state_.visitId = text("visitId");
@@ -155,7 +164,7 @@ void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
   Breadcrumb crumb = toAnyCodable(breadcrumb);
   if (crumb.find("ts") == crumb.end()) crumb.emplace("ts", AnyCodable(platform::currentTimeMs()));
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     state_.breadcrumbs.push_back(std::move(crumb));
     if (state_.breadcrumbs.size() > kMaxBreadcrumbs) {
       state_.breadcrumbs.erase(state_.breadcrumbs.begin(),
@@ -181,7 +190,7 @@ Json NativeCrashLoggerModule::debug() const {
       {"exceptionHandlerInstalled", exceptionHandlerInstalled_.load()},
       {"signalHandlersInstalled", signalHandlersInstalled_.load()},
   };
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   result["hasUser"] = state_.userId.has_value();
   result["breadcrumbCount"] = static_cast<std::int64_t>(state_.breadcrumbs.size());
   result["visitorId"] = state_.visitorId.value_or("unknown");
@@ -222,7 +231,7 @@ void NativeCrashLoggerModule::saveState() {
   stateWriter_->sync([this] {
     std::string bytes;
     {
-      std::lock_guard lock(stateMutex_);
+      platform::MutexLock lock(stateMutex_);
       bytes = platform::writeJson(state_.encode());
     }
     platform::FileManager::writeAtomically(stateFilePath(), bytes);
@@ -238,7 +247,7 @@ void NativeCrashLoggerModule::loadState() {
   if (!json) return;
   auto decoded = ReporterState::decode(*json);
   if (!decoded) return;
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   state_ = std::move(*decoded);
   publishCrashContextLocked();
 }
@@ -274,8 +283,12 @@ void NativeCrashLoggerModule::uploadCrashReport(std::string bytes) {
   platform::URLRequest request(*url);
   request.httpMethod = "POST";
   request.setValue("application/json", "Content-Type");
+  auto posted = std::make_shared<const std::string>(bytes);
   request.httpBody = std::move(bytes);
   request.timeoutInterval = kUploadTimeoutSeconds;
+  request.totalTimeoutInterval = kUploadTotalSeconds;
+  // Private data for one configured host: no redirect to another scheme or host.
+  request.redirectPolicy = platform::URLRedirectPolicy::SameOrigin;
   request.cachePolicy = platform::URLRequestCachePolicy::UseProtocolCachePolicy;
   request.additionalTrustAnchorsFile = eventTrustedCertificatesFile();
 
@@ -285,17 +298,17 @@ void NativeCrashLoggerModule::uploadCrashReport(std::string bytes) {
       "crash-upload", [backgroundTask] { backgroundTask->end(); }));
 
   auto task = platform::URLSession::shared().dataTask(
-      std::move(request), [self = self(), backgroundTask](std::optional<std::string> data,
-                                                          std::optional<platform::URLResponse> response,
-                                                          std::optional<platform::Error> error) {
-        self->handleUploadReply(data, response, error);
+      std::move(request), [self = self(), backgroundTask, posted](std::optional<std::string>,
+                                                                  std::optional<platform::URLResponse> response,
+                                                                  std::optional<platform::Error> error) {
+        self->handleUploadReply(*posted, response, error);
         backgroundTask->end();
         self->isUploading_.store(false);
       });
   task->resume();
 }
 
-void NativeCrashLoggerModule::handleUploadReply(const std::optional<std::string>&,
+void NativeCrashLoggerModule::handleUploadReply(const std::string& posted,
                                                 const std::optional<platform::URLResponse>& response,
                                                 const std::optional<platform::Error>& error) {
   if (error) {
@@ -304,11 +317,12 @@ void NativeCrashLoggerModule::handleUploadReply(const std::optional<std::string>
   }
   if (!response || !response->isHTTP()) return;
   const int status = *response->statusCode;
-  platform::FileManager::removeItem(crashReportPath());
+  // A report written since the upload began stays.
+  removeReportIfUnchanged(crashReportPath(), posted);
   if (status >= 200 && status <= 299) {
     sendEvent("onUpload", Json{{"ok", true}, {"status", status}});
     {
-      std::lock_guard lock(stateMutex_);
+      platform::MutexLock lock(stateMutex_);
       state_.breadcrumbs.clear();
       publishCrashContextLocked();
     }

@@ -10,13 +10,15 @@
 // whichever thread crashed. `state_` is guarded by `stateMutex_`; every
 // change republishes the crash context, which the handlers read without a
 // lock. State file writes run one at a time on their own queue.
+// Locks: `stateMutex_` and the process-wide ActiveModule's lock never nest;
+// no event is sent and no file written while either is held.
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/modulehost/Module.h"
 #include "platform/net/URLSession.h"
 #include "services/NativeCrashLogger/CrashContext.h"
@@ -40,8 +42,8 @@ public:
   void writeCrashReport(const CrashReport& report);
   void uploadPendingReport();
   void uploadCrashReport(std::string bytes);
-  void saveState();
-  void loadState();
+  void saveState() EXCLUDES(stateMutex_);
+  void loadState() EXCLUDES(stateMutex_);
 
   std::filesystem::path crashReportPath() const { return cachesDirectory_ / kCrashReportFileName; }
   std::filesystem::path stateFilePath() const { return cachesDirectory_ / kStateFileName; }
@@ -49,13 +51,12 @@ public:
 private:
   void create();
   void start(bool installSignalHandlers);
-  void setIdentifiers(const platform::Json& identifiers);
-  void addBreadcrumb(const platform::Json& breadcrumb);
-  platform::Json debug() const;
-  // Caller holds stateMutex_.
-  void publishCrashContextLocked();
-  void handleUploadReply(const std::optional<std::string>& data, const std::optional<platform::URLResponse>& response,
-                         const std::optional<platform::Error>& error);
+  void setIdentifiers(const platform::Json& identifiers) EXCLUDES(stateMutex_);
+  void addBreadcrumb(const platform::Json& breadcrumb) EXCLUDES(stateMutex_);
+  platform::Json debug() const EXCLUDES(stateMutex_);
+  void publishCrashContextLocked() REQUIRES(stateMutex_);
+  void handleUploadReply(const std::string& posted, const std::optional<platform::URLResponse>& response,
+                         const std::optional<platform::Error>& error) EXCLUDES(stateMutex_);
   std::shared_ptr<NativeCrashLoggerModule> self();
 
   const std::filesystem::path cachesDirectory_;
@@ -63,8 +64,10 @@ private:
   std::string appVersion_;
   std::string appBundleId_;
 
-  mutable std::mutex stateMutex_;
-  ReporterState state_;
+  mutable platform::Mutex stateMutex_;
+  ReporterState state_ GUARDED_BY(stateMutex_);
+  // Published under stateMutex_ (publishing must not overlap); the crash
+  // handlers read it without a lock (see CrashContext).
   CrashContext crashContext_;
 
   std::atomic<bool> isUploading_{false};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 
@@ -74,10 +76,16 @@ TEST(ActivityStateDecodingTest, fieldsAreReadOneByOneAndWrongKindsAreAbsent) {
 }
 
 TEST(ActivityStateDecodingTest, textsThatAreNoObjectFailAndLogOnceEach) {
-  const char* texts[] = {"[1,2]", R"("reward")", "", "{\"type\":", "null"};
+  const std::string texts[] = {"[1,2]",
+                               R"("reward")",
+                               "",
+                               "{\"type\":",
+                               "null",
+                               std::string("{\"type\":\"reward\"}\0 not json ]]]", 31),
+                               std::string(100000, '[') + std::string(100000, ']')};
   int expected = 0;
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
     EXPECT_FALSE(decodeActivityState(text).has_value());
     EXPECT_EQ(decodeFailureLines(), ++expected);
   }
@@ -152,6 +160,28 @@ TEST(ContentValidationTest, refusalsAndStaleDates) {
     } else {
       EXPECT_FALSE(result.staleDate.has_value());
     }
+  }
+}
+
+TEST(ContentValidationTest, nowsBeyondTheRangeSaturateInsteadOfOverflowing) {
+  struct Case {
+    const char* name;
+    double nowSeconds;
+    std::int64_t unlockMs;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"now at the largest millisecond, unlock before", 9223372036854775.807, 9'000'000'000'000'000'000, false},
+      {"now far past the range, unlock at the largest", 1e300, INT64_MAX, true},
+      {"now far past the range, unlock before", 1e300, INT64_MAX - 1, false},
+      {"now infinite", HUGE_VAL, 1, false},
+      {"now far before the range", -1e300, INT64_MIN + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActivityState state;
+    state.series = ActivityState::SeriesEntry{"T", "s1", c.unlockMs};
+    EXPECT_EQ(validateState(state, Date{c.nowSeconds}, RequireSeries::yes).isValid, c.valid);
   }
 }
 

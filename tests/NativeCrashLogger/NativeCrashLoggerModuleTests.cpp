@@ -2,6 +2,7 @@
 #include "CrashLoggerFixture.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/modulehost/ModuleDefinition.h"
 #include "services/NativeCrashLogger/AnyCodable.h"
 #include "services/NativeCrashLogger/CrashCapture.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
@@ -133,8 +134,21 @@ TEST_F(ModuleTest, everyValueKindSurvivesTheStateFile) {
   EXPECT_TRUE(saved["flag"].is_boolean());
 }
 
+TEST_F(ModuleTest, theDeepestBreadcrumbAcceptedReadsBackAfterARestart) {
+  Json deepest = Json::array();
+  for (std::size_t depth = 2; depth < platform::kMaxArgumentDepth; ++depth) deepest = Json::array({std::move(deepest)});
+  launch();
+  call("addBreadcrumb", Json::array({Json{{"deep", deepest}}}));  // the breadcrumb object is the last level
+  EXPECT_EQ(debug()["breadcrumbCount"], 1);
+  launch();
+  EXPECT_EQ(debug()["breadcrumbCount"], 1);
+}
+
 TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
-  const char* files[] = {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  const std::string files[] = {
+      R"({"userId":"u","breadcrumbs":[{"a":)" + deep + "}]}",
+      R"({"userId":"u","breadcrumbs":[]})" + std::string("\0 trailing", 10),
       R"({"userId":"u"})",
       R"({"userId":"u","breadcrumbs":{}})",
       R"({"userId":"u","breadcrumbs":[1]})",
@@ -143,8 +157,8 @@ TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
       R"([1,2])",
       "not json",
   };
-  for (const char* text : files) {
-    SCOPED_TRACE(text);
+  for (const std::string& text : files) {
+    SCOPED_TRACE(text.substr(0, 60));
     platform::FileManager::writeAtomically(stateFile(), text);
     launch();
     EXPECT_EQ(debug()["hasUser"], false);

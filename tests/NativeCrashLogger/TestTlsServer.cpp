@@ -151,6 +151,17 @@ void TestTlsServer::setBehaviour(Behaviour behaviour, int status) {
   status_ = status;
 }
 
+void TestTlsServer::release() {
+  std::lock_guard lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
+}
+
+void TestTlsServer::setRedirectLocation(std::string location) {
+  std::lock_guard lock(mutex_);
+  location_ = std::move(location);
+}
+
 std::vector<TestTlsServer::Request> TestTlsServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -188,18 +199,39 @@ void TestTlsServer::serve(int fd) {
   if (SSL_accept(ssl) == 1 && readRequest(ssl, request)) {
     Behaviour behaviour;
     int status;
+    std::string location;
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
       behaviour = behaviour_;
       status = status_;
+      location = location_;
       changed_.notify_all();
+    }
+    if (behaviour == Behaviour::ReplyWhenReleased) {
+      std::unique_lock lock(mutex_);
+      changed_.wait_for(lock, kConnectionBound, [&] { return released_ || stopping_.load(); });
+      behaviour = Behaviour::Reply;
     }
     if (behaviour == Behaviour::Reply) {
       const std::string reply = "HTTP/1.1 " + std::to_string(status) +
                                 " Test\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
       SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
       SSL_shutdown(ssl);
+    } else if (behaviour == Behaviour::Redirect) {
+      const std::string reply = "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + location +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+      SSL_shutdown(ssl);
+    } else if (behaviour == Behaviour::Drip) {
+      const std::string head = "HTTP/1.1 201 Test\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n"
+                               "Connection: close\r\n\r\n";
+      SSL_write(ssl, head.data(), static_cast<int>(head.size()));
+      const auto deadline = std::chrono::steady_clock::now() + kConnectionBound;
+      while (!stopping_.load() && std::chrono::steady_clock::now() < deadline) {
+        if (SSL_write(ssl, " ", 1) <= 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
     } else if (behaviour == Behaviour::Stall) {
       // Hold the connection until the client gives up or the server stops.
       const auto deadline = std::chrono::steady_clock::now() + kConnectionBound;

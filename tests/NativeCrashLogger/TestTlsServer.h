@@ -3,8 +3,10 @@
 // self-signed certificate (EC P-256, for 127.0.0.1 and localhost) when it
 // starts and writes it as PEM for the client to trust; the key stays in
 // memory. Each connection gets its own thread, reads one request, and then
-// replies, drops the connection, or stalls (until the client gives up or the
-// server stops). Every wait is bounded; the destructor stops everything.
+// replies, redirects (a 307 to the location set), drops the connection,
+// stalls (until the client gives up or the server stops), or sends its
+// headers and then drips the body, one byte every 100 ms. Every wait is
+// bounded; the destructor stops everything.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,7 +21,8 @@ namespace tessaly::testing {
 
 class TestTlsServer {
 public:
-  enum class Behaviour { Reply, DropAfterRequest, Stall };
+  // ReplyWhenReleased replies as Reply does, once release() was called.
+  enum class Behaviour { Reply, ReplyWhenReleased, Redirect, DropAfterRequest, Stall, Drip };
 
   struct Request {
     std::string method;
@@ -34,6 +37,9 @@ public:
   TestTlsServer& operator=(const TestTlsServer&) = delete;
 
   void setBehaviour(Behaviour behaviour, int status = 201);
+  // Where Behaviour::Redirect sends the client.
+  void setRedirectLocation(std::string location);
+  void release();
   int port() const { return port_; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   const std::filesystem::path& certificateFile() const { return certificateFile_; }
@@ -56,6 +62,8 @@ private:
   mutable std::condition_variable changed_;
   Behaviour behaviour_ = Behaviour::Reply;
   int status_ = 201;
+  std::string location_;
+  bool released_ = false;
   std::vector<Request> requests_;
   std::vector<std::thread> connections_;
 };

@@ -116,6 +116,61 @@ TEST_F(DecodeActivityStateTest, textThatIsNotAnObjectGivesTheDefaultAndOneLine) 
   }
 }
 
+TEST_F(DecodeActivityStateTest, integersAreReadExactlyFromTheirText) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> value;  // none: the default state
+  };
+  const Case cases[] = {
+      {"9223372036854775807.0", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"-9223372036854775809", std::nullopt},
+      {"9223372036854775808", std::nullopt},
+      {"4503599627370497.5", std::nullopt},
+      {"0.99999999999999999999", std::nullopt},
+      {"1e3", 1000},
+      {"1700000000000.000", 1700000000000},
+      {"1E400", std::nullopt},
+  };
+  json j = encodeActivityState(typicalRewardsState());
+  j["series"]["nextReleaseTs"] = 424242424242;
+  const std::string typical = j.dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    platform::LogSink::system().clear();
+    std::string text = typical;
+    text.replace(text.find("424242424242"), 12, c.text);
+    const ActivityState state = decodeActivityState(text);
+    if (c.value) {
+      EXPECT_EQ(state.series.nextReleaseTs, *c.value);
+      EXPECT_TRUE(logLines().empty());
+    } else {
+      EXPECT_EQ(state, ActivityState{});
+      expectOneFailureLine();
+    }
+  }
+}
+
+TEST_F(DecodeActivityStateTest, hostileTextGivesTheDefaultAndOneLine) {
+  const std::string typical = encodeActivityState(typicalRewardsState()).dump();
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"NUL then junk", typical + std::string("\0 not json ]]]", 14)},
+      {"trailing bytes", typical + " }"},
+      {"nested 100000 deep", std::string(100000, '[') + std::string(100000, ']')},
+      {"a state nested in 100000 arrays", std::string(100000, '[') + typical + std::string(100000, ']')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::LogSink::system().clear();
+    EXPECT_EQ(decodeActivityState(c.text), ActivityState{});
+    expectOneFailureLine();
+  }
+}
+
 TEST_F(DecodeActivityStateTest, decodedValuesAreTheOnesInTheText) {
   json j = encodeActivityState(typicalRewardsState());
   j.erase("type");

@@ -93,6 +93,60 @@ TEST_F(ActivityKitTest, endingKeepsTheActivityListedAndImmediateDismisses) {
             (std::vector{DismissalPolicy::Default, DismissalPolicy::Immediate}));
 }
 
+TEST_F(ActivityKitTest, aDismissedActivityIsForgottenAndEveryAccessorStaysSafe) {
+  auto ended = request("ended");
+  auto dismissed = request("dismissed");
+  auto later = request("later");
+  ended.end(std::nullopt, DismissalPolicy::Default);
+  ActivityCenter::shared().dismiss(dismissed.id());
+  env_.advance(kForgetDismissedAfter - std::chrono::milliseconds(1));
+  later.end(std::nullopt, DismissalPolicy::Immediate);
+  EXPECT_EQ(TestActivity::activities().size(), 3u);
+  env_.advanceMs(1);
+
+  const auto listed = TestActivity::activities();
+  ASSERT_EQ(listed.size(), 2u);  // the ended one stays; the one dismissed later too, for now
+  EXPECT_EQ(listed[0].id(), ended.id());
+  EXPECT_EQ(listed[1].id(), later.id());
+  EXPECT_FALSE(ActivityCenter::shared().snapshot(dismissed.id()));
+  EXPECT_EQ(dismissed.activityState(), ActivityState::Dismissed);
+  EXPECT_EQ(dismissed.contentState().text, "");
+  EXPECT_FALSE(dismissed.content().staleDate);
+  EXPECT_FALSE(dismissed.pushToken());
+  (void)dismissed.attributes();
+  auto states = dismissed.activityStateUpdates();
+  auto tokens = dismissed.pushTokenUpdates();
+  EXPECT_FALSE(states.next());
+  EXPECT_FALSE(tokens.next());
+  dismissed.update({{"x"}, std::nullopt, 0});
+  dismissed.end(std::nullopt, DismissalPolicy::Immediate);
+  EXPECT_TRUE(ActivityCenter::shared().dismiss(dismissed.id()).empty());
+  EXPECT_FALSE(ActivityCenter::shared().pushUpdate(dismissed.id(), Json{{"text", "y"}}));
+  EXPECT_FALSE(ActivityCenter::shared().setPushToken(dismissed.id(), {1}));
+
+  env_.advance(kForgetDismissedAfter);
+  EXPECT_EQ(TestActivity::activities().size(), 1u);
+  EXPECT_EQ(ActivityCenter::shared().purgeDismissed(), 0u);
+  ended.end(std::nullopt, DismissalPolicy::Immediate);
+  EXPECT_EQ(ActivityCenter::shared().purgeDismissed(), 1u);
+  EXPECT_TRUE(TestActivity::activities().empty());
+}
+
+TEST_F(ActivityKitTest, manyActivitiesKeepTheirOrderAndTheirOwnState) {
+  std::vector<TestActivity> started;
+  for (int i = 0; i < 1500; ++i) started.push_back(request(std::to_string(i)));
+  for (int i = 0; i < 1500; i += 2) started[i].end(std::nullopt, DismissalPolicy::Immediate);
+  env_.advance(kForgetDismissedAfter);
+  const auto listed = TestActivity::activities();
+  ASSERT_EQ(listed.size(), 750u);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    ASSERT_EQ(listed[i].id(), started[2 * i + 1].id());
+    EXPECT_EQ(listed[i].contentState().text, std::to_string(2 * i + 1));
+    EXPECT_EQ(listed[i].activityState(), ActivityState::Active);
+  }
+  EXPECT_EQ(ActivityCenter::shared().latestRunningActivityId(), started.back().id());
+}
+
 TEST_F(ActivityKitTest, requestsAndRemoteStartsArriveOnTheStreamOfNewActivities) {
   auto arrivals = TestActivity::activityUpdates();
   auto requested = request("a");

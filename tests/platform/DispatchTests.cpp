@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/AsyncStream.h"
 #include "platform/dispatch/AsyncValue.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -20,6 +21,26 @@ class DispatchTest : public ::testing::Test {
 protected:
   testing::TestEnvironment env_;
 };
+
+TEST(ClockTest, wallTimeAndTimersSaturateAtTheEndOfTheRange) {
+  testing::TestEnvironment env(INT64_MAX);
+  env.advanceMs(5);
+  EXPECT_EQ(Clock::nowMs(), INT64_MAX);
+  EXPECT_EQ(currentTimeMs(), INT64_MAX);
+  bool fired = false;
+  // A delay past the end of the uptime range lies at its end, not in the past.
+  MainQueue::shared().postAfter(Duration::max(), [&] { fired = true; });
+  env.advanceMs(1000);
+  EXPECT_FALSE(fired);
+}
+
+TEST(ClockTest, advancePastTheUptimeRangeStopsAtItsEnd) {
+  testing::TestEnvironment env(0);
+  env.advance(Duration::max() - Duration(10));
+  env.advance(Duration(100));
+  EXPECT_EQ(Clock::uptime(), Duration::max());
+  EXPECT_GT(Clock::nowMs(), 0);
+}
 
 TEST_F(DispatchTest, timersFireAtTheirDeadlineNotBefore) {
   std::vector<std::string> fired;

@@ -25,6 +25,10 @@ public:
       ++bodies;
       return Json{{"s", a[0]}, {"n", a[1]}};
     });
+    d.function("any", {required(ValueType::Any)}, [this](const Arguments&) {
+      ++bodies;
+      return Value(true);
+    });
     d.function("fails", {}, [](const Arguments&) -> Value { throw ModuleException("ERR_X", "broken"); });
     d.asyncFunction("onQueue", {}, [this](const Arguments&, Promise p) {
       ranOnQueue = queue->isCurrent();
@@ -80,6 +84,39 @@ TEST_F(ModuleHostTest, argumentsAreCheckedBeforeTheBodyRuns) {
     EXPECT_EQ(module_->bodies - before, c.accepted ? 1 : 0);
   }
   EXPECT_EQ(js.call("Echo.typed", Json::array({"a"}))->outcome()->value, (Json{{"s", "a"}, {"n", nullptr}}));
+}
+
+Json nestedArrays(int depth) {
+  Json value = Json::array();
+  for (int i = 1; i < depth; ++i) value = Json::array({std::move(value)});
+  return value;
+}
+
+TEST_F(ModuleHostTest, deeplyNestedArgumentsAreRefusedBeforeTheyAreCopied) {
+  struct Case {
+    const char* name;
+    const char* function;
+    int depth;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"any, at the bound", "Echo.any", 256, true},
+      {"any, one past the bound", "Echo.any", 257, false},
+      {"any, 100000 deep", "Echo.any", 100000, false},
+      {"wrong type, 100000 deep", "Echo.typed", 100000, false},
+  };
+  JavaScriptHandle js(host_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = module_->bodies;
+    auto outcome = js.call(c.function, Json::array({nestedArrays(c.depth)}))->outcome();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind == CallOutcome::Kind::Returned, c.accepted);
+    EXPECT_EQ(module_->bodies - before, c.accepted ? 1 : 0);
+    if (!c.accepted) {
+      EXPECT_NE(outcome->message.find("nested deeper than 256 levels"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ModuleHostTest, failuresRejectWithTheReason) {

@@ -287,4 +287,69 @@ TEST_F(ScenarioRunnerTest, aDamagedSandboxIsRefusedWithAnErrorBeforeLaunching) {
   EXPECT_TRUE(withKey(run, "log").empty());  // nothing of the launch ran
 }
 
+TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string deepObject = std::string(100000, '[') + "{}" + std::string(100000, ']');
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"NUL then junk", std::string("{\"settle\": true}\0 not json ]]]", 30)},
+      {"trailing bytes", "{\"settle\": true} {"},
+      {"a call nested 100000 deep", "{\"call\": \"ActivityController.start\", \"args\": [" + deep + "]}"},
+      {"an object nested 100000 deep", "{\"call\": \"ActivityController.start\", \"args\": [" + deepObject + "]}"},
+      {"activity data nested 100000 deep",
+       "{\"activity\": {\"action\": \"pushStart\", \"data\": {\"a\": " + deep + "}}}"},
+      {"advance beyond the clock", "{\"advance\": 10000000000000}"},
+      {"advance beyond 64 bits", "{\"advance\": 1e30}"},
+      {"advance past the largest time", "{\"advance\": 9007199254740992}"},
+  };
+  std::string scenario = "{\"launch\": {\"mode\": \"app\"}}\n";
+  for (const auto& c : cases) scenario += c.line + "\n";
+  scenario += "{\"call\": \"ActivityController.listOfActivities\", \"id\": \"after\"}\n";
+  const RunnerRun run = play(scenario);
+  ASSERT_EQ(run.exitStatus, 0) << "signal " << run.signal;
+  EXPECT_EQ(withKey(run, "error").size(), std::size(cases));
+  ASSERT_NE(resultOf(run, "after"), nullptr);
+  EXPECT_EQ((*resultOf(run, "after"))["resolved"], json::array());
+}
+
+TEST_F(ScenarioRunnerTest, aLaunchAtATimeTheClockCannotHoldIsRefused) {
+  struct Case {
+    const char* now;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"9223372036854775807", true},
+      {"-9223372036854775808", true},
+      {"9007199254740993", true},
+      {"9007199254740992", false},
+      {"1767225600000", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    const RunnerRun run = play(std::string("{\"launch\": {\"mode\": \"app\", \"now\": ") + c.now + "}}\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(withKey(run, "error").size(), c.refused ? 1u : 0u);
+  }
+}
+
+TEST_F(ScenarioRunnerTest, theCreateHooksImmediateEventReachesTheScenario) {
+  // A folder in the report's place cannot be read: the create hook says so at once.
+  const fs::path sandbox = dir_ / "sandbox";
+  fs::create_directories(sandbox / "Library" / "Caches" / "crash-report.json");
+  const json launch = {{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}, {"eventHost", "127.0.0.1:9"}}}};
+  const RunnerRun run = play(launch.dump() + "\n{\"quit\": true}\n");
+  ASSERT_EQ(run.exitStatus, 0);
+  int failures = 0;
+  for (const auto& e : withKey(run, "event")) {
+    if (e["event"]["module"] == "NativeCrashLogger" && e["event"]["name"] == "onUploadFailed") {
+      ++failures;
+      EXPECT_EQ(e["event"]["body"], json::object());
+    }
+  }
+  EXPECT_EQ(failures, 1);
+}
+
 }  // namespace

@@ -1,0 +1,48 @@
+#include "services/NativeCrashLogger/PendingReportFile.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "platform/foundation/FileManager.h"
+
+namespace tessaly {
+
+void removeReportIfUnchanged(const std::filesystem::path& reportFile, std::string_view posted) {
+  const std::filesystem::path aside = reportFile.string() + ".tmp-posted";
+  if (std::rename(reportFile.c_str(), aside.c_str()) != 0) return;  // gone already
+  const auto held = platform::FileManager::readFile(aside);
+  if (held && *held == posted) {
+    ::unlink(aside.c_str());
+    return;
+  }
+  // A newer event: put it back, unless a still newer one is in place now
+  // (link fails rather than replace it).
+  if (::link(aside.c_str(), reportFile.c_str()) != 0 && errno != EEXIST) {
+    std::rename(aside.c_str(), reportFile.c_str());
+    return;
+  }
+  ::unlink(aside.c_str());
+}
+
+void removeLeftoverTemporaries(const std::vector<std::filesystem::path>& files) {
+  for (const auto& file : files) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const auto status = it->symlink_status(ec);
+      if (ec) break;
+      if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+      }
+    }
+  }
+}
+
+}  // namespace tessaly

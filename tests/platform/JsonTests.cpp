@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/foundation/Json.h"
+
+namespace platform {
+namespace {
+
+std::string nested(std::size_t depth, const char* open = "[", const char* close = "]") {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(JsonTest, readsOnlyTheWholeTextAsOneValueOfBoundedDepth) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"object", R"({"type":"reward"})", true},
+      {"white space around", " \n\t{\"a\":[1,2]}\r\n ", true},
+      {"trailing bytes", R"({"type":"reward"} x)", false},
+      {"NUL then junk", std::string("{\"type\":\"reward\"}\0 not json ]]]", 31), false},
+      {"NUL alone after", std::string("{}\0", 3), false},
+      {"NUL inside a string", std::string("{\"a\":\"x\0y\"}", 11), false},
+      {"two values", "{} {}", false},
+      {"empty", "", false},
+      {"not JSON", "not json", false},
+      {"invalid UTF-8", "{\"a\":\"\xff\xfe\"}", false},
+      {"512 arrays", nested(kMaxJsonDepth), true},
+      {"513 arrays", nested(kMaxJsonDepth + 1), false},
+      {"100000 arrays", nested(100000), false},
+      {"100000 objects", nested(100000, "{\"a\":", "}"), false},
+      {"100000 unclosed", std::string(100000, '['), false},
+      {"number beyond 64 bits", "123456789012345678901234567890", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parseJson(c.text).has_value(), c.parses);
+  }
+}
+
+TEST(JsonTest, keepsValuesAsTheLibraryReadsThem) {
+  auto value = parseJson(R"({"a":[1,-2,1.5,"s",true,null,{"b":{}}],"a2":18446744073709551615,"d":1,"d":2})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(writeJson(*value), R"({"a":[1,-2,1.5,"s",true,null,{"b":{}}],"a2":18446744073709551615,"d":2})");
+  EXPECT_TRUE((*parseJson("1.0")).is_number_float());
+  EXPECT_TRUE((*parseJson("1.0", JsonNumbers::ExactIntegers)).is_number_integer());
+}
+
+TEST(JsonTest, depthCheckWalksValuesOfAnyDepthWithoutRecursion) {
+  Json deep = Json::array();
+  for (int i = 0; i < 100000; ++i) deep = Json::array({std::move(deep)});
+  EXPECT_TRUE(jsonDepthExceeds(deep));
+  EXPECT_FALSE(jsonDepthExceeds(*parseJson(nested(kMaxJsonDepth))));
+  EXPECT_TRUE(jsonDepthExceeds(*parseJson(nested(3)), 2));
+  EXPECT_FALSE(jsonDepthExceeds(Json(1), 0));
+  EXPECT_FALSE(jsonDepthExceeds(Json::parse(R"([[1],[2],{"a":[3]}])"), 3));
+}
+
+TEST(JsonTest, exactIntegersAreIntegralAndFitSixtyFourBits) {
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"-0.0e5", 0},
+      {"1.0", 1},
+      {"1e3", 1000},
+      {"1500e-3", std::nullopt},
+      {"15000e-4", std::nullopt},
+      {"150E-2", std::nullopt},
+      {"2500e-3", std::nullopt},
+      {"25e-1", std::nullopt},
+      {"2000e-3", 2},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775807.0", INT64_MAX},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775808", INT64_MIN},
+      {"-9223372036854775808.000", INT64_MIN},
+      {"-9223372036854775809", std::nullopt},
+      {"4503599627370497.5", std::nullopt},
+      {"4503599627370497", 4503599627370497},
+      {"0.99999999999999999999", std::nullopt},
+      {"1e19", std::nullopt},
+      {"1e999999999999999999", std::nullopt},
+      {"1e-999999999999999999", std::nullopt},
+      {"0e999999999999999999", 0},
+      {"12", 12},
+      {"abc", std::nullopt},
+      {"1.", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(exactJsonInteger(c.text), c.value);
+  }
+}
+
+}  // namespace
+}  // namespace platform
