@@ -1,5 +1,7 @@
 #include "platform/uikit/ViewController.h"
 
+#include <algorithm>
+
 namespace platform {
 
 const std::shared_ptr<View>& ViewController::view() {
@@ -14,5 +16,25 @@ const std::shared_ptr<View>& ViewController::view() {
 }
 
 void ViewController::loadView() { view_ = View::make(); }
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  if (auto navigation = navigationController_.lock()) return navigation;
+  if (auto parent = parent_.lock()) return parent->navigationController();
+  return nullptr;
+}
+
+void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+  if (!child || child.get() == this) return;
+  child->removeFromParent();
+  child->parent_ = weak_from_this();
+  children_.push_back(child);
+}
+
+void ViewController::removeFromParent() {
+  auto parent = parent_.lock();
+  parent_.reset();
+  if (!parent) return;
+  std::erase_if(parent->children_, [this](const std::shared_ptr<ViewController>& c) { return c.get() == this; });
+}
 
 }  // namespace platform
