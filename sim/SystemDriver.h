@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/Json.h"
+#include "sim/OutputWriter.h"
 
 namespace sim {
 
@@ -20,6 +21,10 @@ void applicationTransition(const std::string& transition, const platform::Json& 
 void registerHostClasses(const std::function<void(const std::string& className, const std::string& selector)>& report);
 
 void activityAction(const platform::Json& options);
+// Brownfield mode: the host's provider (qualified by the main bundle's name)
+// and the host's screens, messages and shared state (see BrownfieldHost.cpp).
+void registerHostModulesProvider();
+void brownfieldAction(const platform::Json& options, OutputWriter& out);
 platform::Json renderActivity(const platform::Json& options);
 
 }  // namespace sim
