@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -97,12 +98,26 @@ TEST_F(BrownfieldConcurrencyTest, listenersComeAndGoDuringDeliveries) {
         BrownfieldMessaging::removeListener(id);
         BrownfieldMessaging::removeListener(id);
       } else {
-        // A listener that removes itself while being called.
-        auto id = std::make_shared<std::string>();
-        *id = BrownfieldMessaging::addListener([&calls, id](const Json&) {
+        // A listener that removes itself while being called; another
+        // thread's delivery may call it before its id is known here.
+        struct Self {
+          std::mutex mutex;
+          std::string id;
+        };
+        auto self = std::make_shared<Self>();
+        const auto id = BrownfieldMessaging::addListener([&calls, self](const Json&) {
           ++calls;
-          BrownfieldMessaging::removeListener(*id);
+          std::string known;
+          {
+            std::lock_guard lock(self->mutex);
+            known = self->id;
+          }
+          if (!known.empty()) BrownfieldMessaging::removeListener(known);
         });
+        {
+          std::lock_guard lock(self->mutex);
+          self->id = id;
+        }
         js_.call("ExpoBrownfieldModule.sendMessage", Json::array({{{"i", i}}}));
       }
     }
