@@ -1,12 +1,18 @@
 #include "platform/modulehost/SharedObject.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/log/LogSink.h"
 
 namespace platform {
 
 constexpr const char* kHandleKey = "$sharedObject";
+
+std::uint64_t nextObjectId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
 
 void SharedObject::emit(const std::string& event, Value arguments) {
   std::shared_ptr<SharedObjectRegistry> registry;
@@ -33,7 +39,7 @@ Value SharedObjectRegistry::handle(const std::shared_ptr<SharedObject>& object, 
     if (object->registry_.lock().get() == this && objects_.count(object->id_) > 0) {
       id = object->id_;
     } else {
-      id = nextObjectId_++;
+      id = nextObjectId();
       objects_[id] = Entry{object, className, events};
       object->registry_ = weak_from_this();
       object->id_ = id;

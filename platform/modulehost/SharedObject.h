@@ -2,7 +2,8 @@
 // Shared objects: native objects that JavaScript holds as instances of a
 // class that a module declares (see ClassDefinition). A module host keeps
 // the objects it handed to JavaScript in its SharedObjectRegistry, strongly,
-// under numeric ids; in JavaScript values an object travels as a handle, the
+// under numeric ids that are unique in the process (a handle of one host
+// never names an object of another); in JavaScript values an object travels as a handle, the
 // object {"$sharedObject": {"class": <class name>, "id": <id>}}. An object
 // belongs to the last registry that handed it out.
 //
@@ -92,7 +93,6 @@ private:
   mutable Mutex mutex_;
   std::map<std::uint64_t, Entry> objects_ GUARDED_BY(mutex_);
   std::map<std::uint64_t, std::shared_ptr<Listener>> listeners_ GUARDED_BY(mutex_);
-  std::uint64_t nextObjectId_ GUARDED_BY(mutex_) = 1;
   std::uint64_t nextListenerId_ GUARDED_BY(mutex_) = 1;
 };
 

@@ -77,6 +77,16 @@ TEST_F(SharedObjectTest, objectsTravelAsHandlesAndTheirFunctionsAndEventsWork) {
   EXPECT_EQ(host_->sharedObjects()->count(), 1u);
 }
 
+TEST_F(SharedObjectTest, aHandleOfOneHostNamesNothingInAnother) {
+  const Value first = value(js_.call("Counters.sharedCounter"));
+  auto other = ModuleHost::make();
+  other->registerModule(std::make_shared<CounterModule>());
+  const Value second = value(JavaScriptHandle(other).call("Counters.sharedCounter"));
+  EXPECT_NE(SharedObjectRegistry::handleId(first), SharedObjectRegistry::handleId(second));
+  EXPECT_EQ(value(other->callObjectFunction(first, "add", Value::array({1}))), "rejected");
+  EXPECT_EQ(module_->shared->value.load(), 7);
+}
+
 TEST_F(SharedObjectTest, anObjectJavaScriptDoesNotHoldEmitsToNoOne) {
   int events = 0;
   auto listening = host_->addSharedObjectListener([&](const SharedObjectEvent&) { ++events; });
