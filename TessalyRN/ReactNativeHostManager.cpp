@@ -1,5 +1,7 @@
 #include "TessalyRN/ReactNativeHostManager.h"
 
+#include "TessalyRN/LoadViewError.h"
+
 #include "TessalyRN/HostManagerMessages.h"
 #include "TessalyRN/ReactNativeDelegate.h"
 #include "platform/dispatch/Fatal.h"
@@ -64,7 +66,11 @@ std::shared_ptr<platform::View> ReactNativeHostManager::loadView(const std::stri
   if (!reactNativeFactory_) platform::fatalError("Trying to load view without initializing reactNativeFactory");
   firstLoad_ = false;
   setupDevMenu();
-  return reactNativeFactory_->rootViewFactory()->viewWithModuleName(moduleName, initialProps, launchOptions);
+  try {
+    return reactNativeFactory_->rootViewFactory()->viewWithModuleName(moduleName, initialProps, launchOptions);
+  } catch (const platform::RootViewError& error) {
+    throw LoadViewError(platform::Error{"RCTErrorDomain", 0, error.what()});
+  }
 }
 
 void ReactNativeHostManager::setupDevMenu() {

@@ -68,6 +68,7 @@ void launchWholeApp(const std::optional<Json>& launchOptions, bool background) {
 }
 
 void launchBrownfield(const std::optional<Json>& launchOptions) {
+  registerHostModulesProvider();
   auto& manager = tessaly::ReactNativeHostManager::shared();
   manager.initialize();
   brownfieldView() = manager.loadView("main", std::nullopt, launchOptions);

@@ -34,7 +34,7 @@ void requireKind(const fs::path& path, fs::file_type kind) {
 }  // namespace
 
 void layOutSandbox(const DeviceSettings& settings) {
-  Json mainInfo = {{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}};
+  Json mainInfo = {{"CFBundleName", "Tessaly"}, {"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}};
   if (settings.bundleId) mainInfo["CFBundleIdentifier"] = *settings.bundleId;
   write(Sandbox::mainBundle() / "Info.json", mainInfo.dump(2));
   writeIfMissing(Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json",

@@ -66,7 +66,10 @@ bool ScenarioRunner::handleLine(const std::string& text) {
 void ScenarioRunner::handle(const Json& line) {
   if (handleDeviceServiceLine(line, out_, launched_)) return;
   if (line.contains("launch")) return launch(objectField(line, "launch"));
+  if (line.contains("call") && line.contains("on")) return callOnObject(line);
   if (line.contains("call")) return call(line);
+  if (line.contains("construct")) return construct(line);
+  if (line.contains("brownfield")) return brownfield(objectField(line, "brownfield"));
   if (line.contains("advance")) {
     auto ms = integerField(line, "advance");
     if (!ms || *ms < 0) throw ScenarioError("\"advance\" must be a non-negative number of milliseconds");
@@ -150,6 +153,7 @@ void ScenarioRunner::listenTo(const std::shared_ptr<platform::ModuleHost>& host)
   javaScript_->listenToAllEvents([this](const platform::ModuleEvent& e) {
     out_.write({{"event", {{"module", e.module}, {"name", e.name}, {"body", e.body}}}});
   });
+  listenToSharedObjects();
   // listenToAllEvents observes the modules there are; a new host has none yet.
   observers_.clear();
   observing_ = !host->moduleNames().empty();

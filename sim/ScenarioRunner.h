@@ -32,6 +32,12 @@ private:
   void app(const platform::Json& line);
   void activity(const platform::Json& options);
   void render(const platform::Json& options);
+  // Shared objects and the brownfield host (ScenarioRunner+SharedObjects.cpp).
+  void callOnObject(const platform::Json& line);
+  void construct(const platform::Json& line);
+  void brownfield(const platform::Json& options);
+  void listenToSharedObjects();
+  platform::Json objectName(std::uint64_t objectId) const;
   void settleAndReport();
   void reportSettledCalls();
   platform::JavaScriptHandle& javaScript();
@@ -48,6 +54,7 @@ private:
   OutputWriter& out_;
   platform::Subscription logs_;
   std::unique_ptr<platform::JavaScriptHandle> javaScript_;
+  platform::Subscription sharedObjectEvents_;
   std::vector<PendingJavaScriptCall> pending_;
   // Settled results by call id, for {"$ref": "<id>.<key>..."} arguments.
   std::map<std::string, platform::Json> results_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/Json.h"
+#include "sim/OutputWriter.h"
 
 namespace sim {
 
@@ -26,6 +27,10 @@ void registerSceneHostClasses(const std::function<void(const platform::Json&)>& 
 void sceneLine(const platform::Json& line, const std::function<void(const platform::Json&)>& write);
 
 void activityAction(const platform::Json& options);
+// Brownfield mode: the host's provider (qualified by the main bundle's name)
+// and the host's screens, messages and shared state (see BrownfieldHost.cpp).
+void registerHostModulesProvider();
+void brownfieldAction(const platform::Json& options, OutputWriter& out);
 platform::Json renderActivity(const platform::Json& options);
 
 }  // namespace sim

@@ -18,6 +18,8 @@ Bundle& Bundle::framework() {
   return *bundle;
 }
 
+std::vector<Bundle*> Bundle::allFrameworks() { return {&framework()}; }
+
 std::shared_ptr<Bundle> Bundle::at(const fs::path& path) { return std::make_shared<Bundle>(path); }
 
 const Json& Bundle::info() const {
@@ -39,6 +41,12 @@ std::optional<Json> Bundle::infoValue(const std::string& key) const {
 
 std::optional<std::string> Bundle::bundleIdentifier() const {
   auto value = infoValue("CFBundleIdentifier");
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::string> Bundle::bundleName() const {
+  auto value = infoValue("CFBundleName");
   if (!value || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
 }

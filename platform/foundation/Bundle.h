@@ -21,10 +21,13 @@ class Bundle {
 public:
   static Bundle& main();
   static Bundle& framework();
+  // Every loaded framework's bundle, in load order (the stand-in loads one).
+  static std::vector<Bundle*> allFrameworks();
   static std::shared_ptr<Bundle> at(const std::filesystem::path& path);
 
   const std::filesystem::path& path() const { return path_; }
   std::optional<std::string> bundleIdentifier() const;  // "CFBundleIdentifier"
+  std::optional<std::string> bundleName() const;  // "CFBundleName"
   std::optional<std::string> shortVersionString() const;  // "CFBundleShortVersionString"
   std::optional<Json> infoValue(const std::string& key) const;
 

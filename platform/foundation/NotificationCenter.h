@@ -48,6 +48,20 @@ public:
   NotificationObserver addObserver(const std::shared_ptr<void>& target, const std::string& name, const void* object,
                                    DeliveryQueue queue, NotificationBlock block);
 
+  // Target-selector observer, delivered on the posting thread: calls
+  // `selector` on `target` for as long as the target lives, never after it
+  // was released (the target is held weakly, and kept alive only while one
+  // delivery runs).
+  template <class T>
+  NotificationObserver addObserver(const std::shared_ptr<T>& target, void (T::*selector)(const Notification&),
+                                   const std::string& name, const void* object) {
+    std::weak_ptr<T> weak = target;
+    return addObserver(std::static_pointer_cast<void>(target), name, object, DeliveryQueue::PostingThread,
+                       [weak, selector](const Notification& notification) {
+                         if (auto alive = weak.lock()) (alive.get()->*selector)(notification);
+                       });
+  }
+
   void removeObserver(const NotificationObserver& token);
   void removeObserver(const void* target);
 

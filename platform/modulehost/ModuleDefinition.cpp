@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/modulehost/ClassDefinition.h"
 
 namespace platform {
 namespace {
@@ -77,6 +78,24 @@ ModuleDefinition& ModuleDefinition::onStartObserving(std::function<void()> hook)
 ModuleDefinition& ModuleDefinition::onStopObserving(std::function<void()> hook) {
   onStopObserving_ = std::move(hook);
   return *this;
+}
+
+ClassDefinition& ModuleDefinition::sharedObjectClass(const std::string& name, std::type_index type) {
+  auto& cls = classes_[name];
+  cls = std::make_shared<ClassDefinition>(name, type);
+  return *cls;
+}
+
+const ClassDefinition* ModuleDefinition::findClass(const std::string& name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : it->second.get();
+}
+
+const ClassDefinition* ModuleDefinition::findClass(std::type_index type) const {
+  for (const auto& [name, cls] : classes_) {
+    if (cls->type() == type) return cls.get();
+  }
+  return nullptr;
 }
 
 bool ModuleDefinition::declaresEvent(const std::string& name) const {

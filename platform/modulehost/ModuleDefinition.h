@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/dispatch/TaskQueue.h"
@@ -49,6 +50,8 @@ struct FunctionDefinition {
 // The main queue as a queue a function can run on.
 std::shared_ptr<TaskQueue> mainQueueForFunctions();
 
+class ClassDefinition;
+
 class ModuleDefinition {
 public:
   explicit ModuleDefinition(std::string name) : name_(std::move(name)) {}
@@ -60,6 +63,9 @@ public:
   ModuleDefinition& onDestroy(std::function<void()> hook);
   ModuleDefinition& onStartObserving(std::function<void()> hook);
   ModuleDefinition& onStopObserving(std::function<void()> hook);
+  // A shared-object class whose objects have the native type `type` (see
+  // ClassDefinition.h); declared again, the class is replaced.
+  ClassDefinition& sharedObjectClass(const std::string& name, std::type_index type);
 
   const std::string& name() const { return name_; }
   const std::vector<std::string>& eventNames() const { return events_; }
@@ -70,12 +76,15 @@ public:
   const std::function<void()>& destroyHook() const { return onDestroy_; }
   const std::function<void()>& startObservingHook() const { return onStartObserving_; }
   const std::function<void()>& stopObservingHook() const { return onStopObserving_; }
+  const ClassDefinition* findClass(const std::string& name) const;
+  const ClassDefinition* findClass(std::type_index type) const;
 
 private:
   std::string name_;
   std::vector<std::string> events_;
   std::map<std::string, FunctionDefinition> functions_;  // node-based: references stay valid
   std::function<void()> onCreate_, onDestroy_, onStartObserving_, onStopObserving_;
+  std::map<std::string, std::shared_ptr<ClassDefinition>> classes_;
 };
 
 // How deep one argument's objects and arrays may nest; a deeper argument is

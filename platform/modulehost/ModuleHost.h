@@ -14,6 +14,10 @@
 // Subscription's cancel) returns, the listener does not run again: removal
 // waits for a call of it in flight on another thread (see EventListenerSlot).
 // Modules are created in registration order and destroyed in reverse order.
+// Shared objects (see SharedObject.h): objects that a function hands to
+// JavaScript, or that a declared class constructor makes, live in the
+// host's registry; their class functions run synchronously on the calling
+// thread, and their events reach addSharedObjectListener's listeners.
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +30,7 @@
 #include "platform/foundation/Subscription.h"
 #include "platform/modulehost/EventListenerSlot.h"
 #include "platform/modulehost/Module.h"
+#include "platform/modulehost/SharedObject.h"
 
 namespace platform {
 
@@ -70,6 +75,19 @@ public:
 
   const std::shared_ptr<SerialQueue>& callQueue() const { return callQueue_; }
 
+  // The handle under which JavaScript holds `object`, whose type a module
+  // of this host declares as a shared-object class; throws ModuleException
+  // (ERR_SHARED_OBJECT) for a type that no module declares.
+  Value javaScriptValue(const std::shared_ptr<SharedObject>& object) const;
+  // JavaScript's `new Module.Class(...args)`; returns the new object's handle.
+  std::shared_ptr<PendingCall> construct(const std::string& moduleName, const std::string& className,
+                                         const Value& arguments);
+  // JavaScript's `object.function(...args)` on an object handle.
+  std::shared_ptr<PendingCall> callObjectFunction(const Value& object, const std::string& functionName,
+                                                  const Value& arguments);
+  Subscription addSharedObjectListener(SharedObjectRegistry::Listener listener);
+  const std::shared_ptr<SharedObjectRegistry>& sharedObjects() const { return sharedObjects_; }
+
 private:
   ModuleHost();
   struct Entry {
@@ -83,6 +101,7 @@ private:
   void removeListener(std::uint64_t id) EXCLUDES(mutex_);
 
   const std::shared_ptr<SerialQueue> callQueue_;
+  const std::shared_ptr<SharedObjectRegistry> sharedObjects_ = SharedObjectRegistry::make();
   mutable Mutex mutex_;
   std::vector<std::string> order_ GUARDED_BY(mutex_);
   std::map<std::string, Entry> modules_ GUARDED_BY(mutex_);

@@ -32,8 +32,11 @@ public:
   virtual AppCodeSignEntitlements getAppCodeSignEntitlements() { return {}; }
 };
 
-// Makes an instance of the class registered as "ExpoModulesProvider"; none
-// when there is no such class or it is not a provider.
+// The runtime class names looked up, in order (names without a bundle name
+// are left out).
+std::vector<std::string> modulesProviderClassNames();
+// Makes an instance of the first provider class found; none when there is
+// none.
 std::shared_ptr<ModulesProvider> makeModulesProvider();
 
 }  // namespace platform

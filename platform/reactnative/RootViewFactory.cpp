@@ -1,10 +1,31 @@
 #include "platform/reactnative/RootViewFactory.h"
 
+#include <mutex>
+
 #include "platform/uikit/Screen.h"
 
 namespace platform {
+namespace {
+
+struct ArmedFailure {
+  std::mutex mutex;
+  std::optional<std::string> description;
+};
+
+ArmedFailure& armedFailure() {
+  static auto* failure = new ArmedFailure;
+  return *failure;
+}
+
+}  // namespace
 
 constexpr const char* kReactHostKey = "_reactHost";
+
+void RootViewFactory::failNextView(std::string description) {
+  auto& armed = armedFailure();
+  std::lock_guard lock(armed.mutex);
+  armed.description = std::move(description);
+}
 
 CallRecorder<RootViewRequest>& RootViewFactory::requests() {
   static auto* recorder = new CallRecorder<RootViewRequest>;
@@ -33,6 +54,13 @@ std::shared_ptr<ReactHost> RootViewFactory::ensureHost() {
 std::shared_ptr<RootView> RootViewFactory::viewWithModuleName(const std::string& moduleName,
                                                               const std::optional<Json>& initialProperties,
                                                               const std::optional<Json>& launchOptions) {
+  std::optional<std::string> failure;
+  {
+    auto& armed = armedFailure();
+    std::lock_guard lock(armed.mutex);
+    failure = std::exchange(armed.description, std::nullopt);
+  }
+  if (failure) throw RootViewError(*failure);
   auto host = ensureHost();
   auto view = std::make_shared<RootView>(moduleName, initialProperties, launchOptions, host);
   view->setFrame(Screen::main().bounds());

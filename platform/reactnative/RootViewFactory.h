@@ -4,10 +4,13 @@
 // an empty std::any to drop the host, which invalidates it once no one else
 // holds it). A view request starts a host first when there is none, makes a
 // root view for the module, lets the factory delegate customise it, and is
-// recorded. Main thread only.
+// recorded. A view request can be made to fail once (failNextView), as
+// React Native fails when it cannot make a surface: it throws
+// RootViewError and records nothing. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/foundation/CallRecorder.h"
@@ -22,6 +25,10 @@ struct RootViewRequest {
   std::string moduleName;
   std::optional<Json> initialProperties;
   std::optional<Json> launchOptions;
+};
+
+struct RootViewError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class RootViewFactory : public RuntimeObject {
@@ -42,6 +49,8 @@ public:
                                                const std::optional<Json>& launchOptions);
 
   static CallRecorder<RootViewRequest>& requests();
+  // The next view request of any factory throws RootViewError(description).
+  static void failNextView(std::string description);
 
 private:
   const std::weak_ptr<ReactNativeFactoryDelegate> delegate_;

@@ -19,4 +19,14 @@ void View::removeFromSuperview() {
   std::erase_if(parent->subviews_, [this](const std::shared_ptr<View>& v) { return v.get() == this; });
 }
 
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  if (!recognizer) return;
+  if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
+  gestureRecognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  std::erase(gestureRecognizers_, recognizer);
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 // the frame's size), hidden flag, optional background colour (none is
 // UIKit's default, clear) and ordered subviews. Views are shared-owned; a
 // superview owns its subviews and each subview holds its superview weakly.
+// A view owns the gesture recognisers attached to it, in attachment order.
 // Main thread only, like UIKit; no locks.
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/foundation/ColorRGBA.h"
 #include "platform/runtime/RuntimeObject.h"
+#include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/Screen.h"
 
 namespace platform {
@@ -39,6 +41,10 @@ public:
 
   // The view's layer (Layer.h), for rendering.
   Layer layer() const;
+  // This view's own recognisers (not its subviews'); adding one twice keeps one entry.
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
 
 private:
   Rect frame_;
@@ -46,6 +52,7 @@ private:
   std::optional<ColorRGBA> backgroundColor_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<View> superview_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/uikit/ViewController.h"
 
 #include <atomic>
+#include <algorithm>
 
 namespace platform {
 
@@ -37,5 +38,24 @@ std::atomic<int>& rotationAttemptCount() {
 
 void ViewController::attemptRotationToDeviceOrientation() { ++rotationAttemptCount(); }
 int ViewController::rotationAttempts() { return rotationAttemptCount().load(); }
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  if (auto navigation = navigationController_.lock()) return navigation;
+  if (auto parent = parent_.lock()) return parent->navigationController();
+  return nullptr;
+}
+
+void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+  if (!child || child.get() == this) return;
+  child->removeFromParent();
+  child->parent_ = weak_from_this();
+  children_.push_back(child);
+}
+
+void ViewController::removeFromParent() {
+  auto parent = parent_.lock();
+  parent_.reset();
+  if (!parent) return;
+  std::erase_if(parent->children_, [this](const std::shared_ptr<ViewController>& c) { return c.get() == this; });
+}
 
 }  // namespace platform

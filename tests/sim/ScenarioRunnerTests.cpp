@@ -352,4 +352,59 @@ TEST_F(ScenarioRunnerTest, theCreateHooksImmediateEventReachesTheScenario) {
   EXPECT_EQ(failures, 1);
 }
 
+TEST_F(ScenarioRunnerTest, brownfieldHostShowsScreensAndSharesMessagesAndState) {
+  std::ifstream file(TESSALY_BROWNFIELD_SCENARIO);
+  std::stringstream text;
+  text << file.rdbuf();
+  const RunnerRun run = play(text.str());
+  ASSERT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(withKey(run, "error").empty()) << withKey(run, "error")[0].dump();
+
+  std::vector<json> heard;
+  for (const auto& l : withKey(run, "listener")) heard.push_back(l["listener"]["message"]["type"]);
+  EXPECT_EQ(heard, (std::vector<json>{"opened"})) << "nothing after the listener was removed";
+  std::vector<json> toJavaScript, objectEvents;
+  for (const auto& e : withKey(run, "event")) {
+    if (e["event"].value("name", "") == "onMessage") toJavaScript.push_back(e["event"]["body"]["type"]);
+    if (e["event"].contains("object")) objectEvents.push_back(e["event"]["object"]);
+  }
+  EXPECT_EQ(toJavaScript, (std::vector<json>{"greeting", "after-restart"}));
+  EXPECT_EQ(objectEvents, (std::vector<json>{"theme", "theme", "theme", "made"}));
+  EXPECT_EQ(withKey(run, "subscriber").size(), 4u);
+
+  const auto gestures = withKey(run, "gestures");
+  ASSERT_EQ(gestures.size(), 3u);
+  EXPECT_EQ(gestures[0], gestures[1]) << "a string \"enabled\" is ignored";
+  EXPECT_FALSE(gestures[0]["gestures"][0]["enabled"]);
+  EXPECT_TRUE(gestures[0]["gestures"][2]["enabled"]) << "taps keep their state";
+  EXPECT_TRUE(gestures[2]["gestures"][0]["enabled"]);
+
+  const auto navigation = withKey(run, "navigation");
+  EXPECT_NE(std::find(navigation.begin(), navigation.end(), json{{"navigation", {{"popped", "reader"}, {"animated", true}}}}),
+            navigation.end());
+  EXPECT_EQ(withKey(run, "swiftui"), (std::vector<json>{{{"swiftui", {{"dismissed", "settings"}}}}}));
+}
+
+TEST_F(ScenarioRunnerTest, badBrownfieldLinesGiveErrors) {
+  const RunnerRun run = play(
+      "{\"launch\": {\"mode\": \"brownfield\"}}\n"
+      "{\"brownfield\": {\"fly\": true}}\n"
+      "{\"brownfield\": {\"show\": 3}}\n"
+      "{\"brownfield\": {\"show\": \"A\", \"as\": \"modal\"}}\n"
+      "{\"brownfield\": {\"show\": \"A\", \"initialProps\": [1]}}\n"
+      "{\"brownfield\": {\"sendMessage\": \"text\"}}\n"
+      "{\"brownfield\": {\"post\": \"shutdown\"}}\n"
+      "{\"call\": \"SharedState.get\", \"on\": \"nothing\", \"id\": \"1\"}\n"
+      "{\"call\": \"ExpoBrownfieldModule.sendMessage\", \"args\": [{}], \"id\": \"m\"}\n"
+      "{\"call\": \"SharedState.get\", \"on\": \"m\", \"id\": \"2\"}\n"
+      "{\"construct\": \"ExpoBrownfieldStateModule\", \"id\": \"3\"}\n"
+      "{\"construct\": \"ExpoBrownfieldStateModule.Nope\", \"id\": \"4\"}\n"
+      "{\"brownfield\": {\"removeListener\": \"never-added\"}}\n"
+      "{\"quit\": true}\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(withKey(run, "error").size(), 9u);
+  ASSERT_NE(resultOf(run, "4"), nullptr);
+  EXPECT_TRUE(resultOf(run, "4")->contains("rejected"));
+}
+
 }  // namespace

@@ -1,0 +1,60 @@
+#include "brownfield/BrownfieldMessagingInternal.h"
+
+#include <vector>
+
+#include "brownfield/ExpoBrownfieldModule.h"
+#include "platform/foundation/UUID.h"
+
+namespace tessaly {
+
+BrownfieldMessagingInternal& BrownfieldMessagingInternal::shared() {
+  static auto* instance = new BrownfieldMessagingInternal;
+  return *instance;
+}
+
+std::string BrownfieldMessagingInternal::addListener(BrownfieldMessageListener listener) {
+  const std::string id = platform::makeUUIDString();
+  auto stored = std::make_shared<const BrownfieldMessageListener>(std::move(listener));
+  platform::MutexLock lock(mutex_);
+  listeners_[id] = std::move(stored);
+  return id;
+}
+
+void BrownfieldMessagingInternal::removeListener(const std::string& id) {
+  std::shared_ptr<const BrownfieldMessageListener> removed;  // released outside the lock
+  platform::MutexLock lock(mutex_);
+  if (auto it = listeners_.find(id); it != listeners_.end()) {
+    removed = std::move(it->second);
+    listeners_.erase(it);
+  }
+  lock.unlock();
+}
+
+void BrownfieldMessagingInternal::sendMessage(const BrownfieldMessage& message) {
+  auto module = expoModule();
+  if (module) module->sendMessage(message);
+}
+
+void BrownfieldMessagingInternal::deliverMessage(const BrownfieldMessage& message) {
+  std::vector<std::shared_ptr<const BrownfieldMessageListener>> snapshot;
+  {
+    platform::MutexLock lock(mutex_);
+    snapshot.reserve(listeners_.size());
+    for (const auto& [id, listener] : listeners_) snapshot.push_back(listener);
+  }
+  for (const auto& listener : snapshot) (*listener)(message);
+}
+
+std::shared_ptr<ExpoBrownfieldModule> BrownfieldMessagingInternal::expoModule() const {
+  platform::MutexLock lock(mutex_);
+  return expoModule_;
+}
+
+void BrownfieldMessagingInternal::setExpoModule(std::shared_ptr<ExpoBrownfieldModule> module) {
+  platform::MutexLock lock(mutex_);
+  std::swap(expoModule_, module);
+  lock.unlock();
+  // `module` now holds the previous one, released here, outside the lock.
+}
+
+}  // namespace tessaly

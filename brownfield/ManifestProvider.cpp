@@ -1,0 +1,9 @@
+#include "brownfield/ManifestProvider.h"
+
+namespace tessaly {
+
+void ManifestProvider::fetchManifest(const std::optional<platform::URL>&, const Completion& completion) {
+  if (completion) completion(std::nullopt, std::nullopt);
+}
+
+}  // namespace tessaly

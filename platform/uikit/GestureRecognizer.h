@@ -1,0 +1,58 @@
+#pragma once
+// UIKit's gesture recognisers, as far as navigation needs them: each has an
+// enabled flag and a kind. Kinds form UIKit's hierarchy: a screen-edge pan
+// is a pan, so "is a pan recogniser" is a dynamic_cast to
+// PanGestureRecognizer. A view lists the recognisers attached to it (see
+// View). Shared-owned; main thread only, like UIKit; no locks.
+#include <memory>
+#include <string>
+
+#include "platform/runtime/RuntimeObject.h"
+
+namespace platform {
+
+class GestureRecognizer : public RuntimeObject {
+public:
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  // "tap", "pan", "screenEdgePan", "longPress", "pinch", "swipe".
+  virtual std::string kind() const = 0;
+
+private:
+  bool enabled_ = true;
+};
+
+class TapGestureRecognizer : public GestureRecognizer {
+public:
+  std::string kind() const override { return "tap"; }
+};
+
+class PanGestureRecognizer : public GestureRecognizer {
+public:
+  std::string kind() const override { return "pan"; }
+};
+
+class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
+public:
+  std::string kind() const override { return "screenEdgePan"; }
+};
+
+class LongPressGestureRecognizer : public GestureRecognizer {
+public:
+  std::string kind() const override { return "longPress"; }
+};
+
+class PinchGestureRecognizer : public GestureRecognizer {
+public:
+  std::string kind() const override { return "pinch"; }
+};
+
+class SwipeGestureRecognizer : public GestureRecognizer {
+public:
+  std::string kind() const override { return "swipe"; }
+};
+
+// The recogniser of `kind` (one of the names above); none for another name.
+std::shared_ptr<GestureRecognizer> makeGestureRecognizer(const std::string& kind);
+
+}  // namespace platform
