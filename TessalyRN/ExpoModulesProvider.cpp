@@ -1,6 +1,7 @@
 // The framework's module provider, found by the module host under the runtime
 // name "ExpoModulesProvider". It lists the framework's own modules and the
 // ordered application-delegate subscriber chain.
+#include "ActivityController/ActivityControllerAppDelegateSubscriber.h"
 #include "ActivityController/ActivityControllerModule.h"
 #include "platform/modulehost/ModulesProvider.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -19,7 +20,13 @@ public:
     };
   }
 
-  std::vector<platform::SubscriberClass> getAppDelegateSubscribers() override { return {}; }
+  // In chain order; the live-activity controller's subscriber comes second.
+  std::vector<platform::SubscriberClass> getAppDelegateSubscribers() override {
+    return {
+        {"ActivityControllerAppDelegateSubscriber",
+         [] { return std::make_shared<ActivityControllerAppDelegateSubscriber>(); }},
+    };
+  }
 };
 
 const platform::ClassRegistration registration(platform::kModulesProviderClassName,
