@@ -51,6 +51,20 @@ public:
   // Two lower-case hex digits per byte, no separator.
   static std::string hexString(const platform::PushToken& token);
 
+  // Cover scans (ActivityControllerModule+CoverScan.cpp). requestCoverScan
+  // answers true when the caller must now start runCoverScan with the same
+  // trigger, false when the running scan took the request over; either way
+  // `completion` runs once the scan that serves it has ended. runCoverScan
+  // and localizeCover are awaits: call them from a task.
+  bool requestCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion);
+  void runCoverScan(CoverDownloadTrigger trigger);
+  void scanActivityCovers(CoverDownloadTrigger trigger);
+  // The series' "cover" of a content-state text when it begins with "http".
+  static std::optional<std::string> remoteCoverURL(const std::string& text);
+  // Downloads the activity's remote cover and points the activity at the
+  // file; gives the new content-state text when it updated the activity.
+  std::optional<std::string> localizeCover(const LiveActivity& activity, CoverDownloadTrigger trigger);
+
   // What "setLeaveActions" armed.
   bool restartShowOnLeave() const;
   std::optional<std::string> pendingLeaveStart() const;
@@ -69,6 +83,14 @@ private:
               const platform::Promise& promise);
   void listOfActivities(const platform::Promise& promise);
   void sendTokenEvent(platform::Value body);
+  // Requests a scan and starts it in a task of its own when this request
+  // must run it.
+  void startCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion);
+  // The hand-over with the background cover session
+  // (ActivityControllerModule+BackgroundCovers.cpp).
+  void attachBackgroundCovers();
+  void detachBackgroundCovers();
+  void saveImageToSharedGroup(const std::string& urlString, const platform::Promise& promise);
 
   const std::shared_ptr<platform::SerialQueue> activityQueue_;
   mutable std::mutex stateLock_;

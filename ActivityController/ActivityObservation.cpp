@@ -69,12 +69,16 @@ void ActivityControllerModule::startObservers() {
   auto arrivals = std::make_shared<AsyncStream<LiveActivity>>(LiveActivity::activityUpdates());
   platform::spawnTask([self, arrivals] {
     for (const auto& activity : currentActivities()) self->observeActivity(activity);
+    self->startCoverScan(CoverDownloadTrigger::launch, [] {});
     // One arrival at a time: the duplicate check must see the list settle.
     while (auto activity = arrivals->next()) {
       const auto kept = self->endDuplicateActivities();
       if (kept.count(activity->id()) == 0) continue;
       self->observeActivity(*activity);
       self->sendTokenEvent(ActivityTokenEvent::started(activity->id(), activity->contentState().data));
+      if (auto text = self->localizeCover(*activity, CoverDownloadTrigger::activityStarted)) {
+        self->sendTokenEvent(ActivityTokenEvent::started(activity->id(), *text));
+      }
     }
   });
 }

@@ -60,6 +60,9 @@ CoverServer::CoverServer() : server_(std::make_unique<httplib::Server>()) {
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() that came before the accept loop started would be lost.
+  const auto bound = std::chrono::steady_clock::now() + kStallBound;
+  while (!server_->is_running() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
 }
 
 CoverServer::~CoverServer() {
