@@ -29,9 +29,12 @@ CoverServer::CoverServer() : server_(std::make_unique<httplib::Server>()) {
         return;
       }
       route = it->second;
-      if (route.behaviour == Behaviour::Stall) {
+      if (route.behaviour == Behaviour::StallOnce) {
+        route.behaviour = counts_[request.path] == 1 ? Behaviour::Stall : Behaviour::Reply;
+      }
+      if (route.behaviour == Behaviour::Stall || route.behaviour == Behaviour::Hold) {
         released_.wait_for(lock, kStallBound, [this] { return releasing_; });
-        route.behaviour = Behaviour::Drop;
+        route.behaviour = route.behaviour == Behaviour::Stall ? Behaviour::Drop : Behaviour::Reply;
       }
     }
     switch (route.behaviour) {
@@ -44,6 +47,8 @@ CoverServer::CoverServer() : server_(std::make_unique<httplib::Server>()) {
         response.set_header("Location", route.body);
         break;
       case Behaviour::Stall:
+      case Behaviour::Hold:
+      case Behaviour::StallOnce:
       case Behaviour::Drop: {
         // Promises the whole body, sends a part, then hangs up.
         const std::string body = route.body.empty() ? std::string(4096, 'x') : route.body;

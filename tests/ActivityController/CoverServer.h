@@ -2,7 +2,9 @@
 // A loopback HTTP server for the cover tests (cpp-httplib on 127.0.0.1, a
 // free port). Each path is given a behaviour: reply with a status, a type and
 // a body; stall (hold the request until the server stops or is told to let
-// go); drop the connection half-way through the body; or redirect. Requests
+// go, then drop the connection); hold (the same, then reply); stall only the
+// first request and reply to later ones; drop the connection half-way
+// through the body; or redirect. Requests
 // are counted per path. Every wait is bounded; the destructor stops all.
 #include <chrono>
 #include <condition_variable>
@@ -20,7 +22,7 @@ namespace tessaly::testing {
 
 class CoverServer {
 public:
-  enum class Behaviour { Reply, Stall, Drop, Redirect };
+  enum class Behaviour { Reply, Stall, Hold, StallOnce, Drop, Redirect };
   struct Route {
     Behaviour behaviour = Behaviour::Reply;
     int status = 200;
