@@ -86,7 +86,7 @@ BackgroundTransferService::Identifier& BackgroundTransferService::identifierLock
     if (r.state == Record::State::Running && !r.performing) {
       r.performing = true;
       ++performingCount_;
-      spawnTask([this, name, id = id] { perform(name, id); });
+      std::thread([this, name, id = id] { perform(name, id); }).detach();
     }
   }
   return entry;
@@ -145,7 +145,7 @@ void BackgroundTransferService::resume(const std::string& identifier, std::uint6
   // On disk before the transfer starts, so that a process that ends now
   // leaves the task to the next one.
   saveLocked(identifier);
-  spawnTask([this, identifier, id] { perform(identifier, id); });
+  std::thread([this, identifier, id] { perform(identifier, id); }).detach();
 }
 
 void BackgroundTransferService::perform(const std::string& identifier, std::uint64_t id) {
@@ -155,7 +155,11 @@ void BackgroundTransferService::perform(const std::string& identifier, std::uint
     MutexLock lock(mutex_);
     auto& entry = identifierLocked(identifier);
     auto it = entry.records.find(id);
-    if (it == entry.records.end()) return;
+    if (it == entry.records.end()) {
+      --performingCount_;
+      performed_.notify_all();
+      return;
+    }
     urlText = it->second.url;
     request = requestTimeout_;
     resource = resourceTimeout_;
@@ -199,10 +203,10 @@ void BackgroundTransferService::perform(const std::string& identifier, std::uint
       session = entry.session.lock();
       if (session) it->second.delivering = true;
     }
-    --performingCount_;
-    performed_.notify_all();
   }
   if (session) {
+    // Posted before the transfer counts as ended, so that whoever waited for
+    // the transfers finds the delivery queued.
     session->delegateQueue()->post([this, session, identifier, id] {
       if (auto record = recordOf(identifier, id)) {
         BackgroundDownloadTask task(identifier, id);
@@ -212,6 +216,9 @@ void BackgroundTransferService::perform(const std::string& identifier, std::uint
       forget(identifier, id);
     });
   }
+  MutexLock lock(mutex_);
+  --performingCount_;
+  performed_.notify_all();
 }
 
 void BackgroundTransferService::deliverWaiting(const std::string& identifier) {

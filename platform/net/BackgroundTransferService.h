@@ -3,8 +3,9 @@
 // sessions. It keeps every task of a background session (URL, description,
 // state and, once finished, the response and the downloaded file) in the
 // sandbox, under the session's identifier, and performs the transfers on
-// its own workers, not on the app's queues, so the tasks outlive the app's
-// process: a session made with the same identifier in a later process lists
+// its own threads, not on the app's queues (so they are not the app's work:
+// settling the app does not wait for them; performPendingTransfers does),
+// and the tasks outlive the app's process: a session made with the same identifier in a later process lists
 // the tasks that are still pending and receives the results that finished
 // meanwhile.
 //

@@ -175,7 +175,7 @@ TEST_F(CoverSessionTest, aRestoredRunningTaskKeepsASecondHandOverFromQueuingAnot
   EXPECT_EQ(backgroundTasks().size(), 1u);
 
   server_.releaseStalls();
-  env_.settle();
+  finishTransfers();
   EXPECT_FALSE(session.isQueued("slow.png"));
   ASSERT_EQ(backgroundReports().size(), 1u);
   EXPECT_EQ(backgroundReports().front()["reason"], "network");
@@ -184,7 +184,7 @@ TEST_F(CoverSessionTest, aRestoredRunningTaskKeepsASecondHandOverFromQueuingAnot
   server_.reply("/bg/slow.png", pngBytes(2, 2));
   CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/slow.png")), "slow.png",
                                                     CoverDownloadTrigger::foreground, std::nullopt);
-  env_.settle();
+  finishTransfers();
   EXPECT_EQ(backgroundReports().back()["outcome"], "downloaded");
 }
 

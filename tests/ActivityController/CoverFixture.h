@@ -46,6 +46,13 @@ protected:
     return result.value_or(CoverDownloadResult{});
   }
 
+  // The background transfer service's own work is not the app's: wait for
+  // its transfers, then let their deliveries run.
+  void finishTransfers() {
+    platform::BackgroundTransferService::shared().performPendingTransfers();
+    env_.settle();
+  }
+
   static std::vector<platform::Json> reports() { return CoverDownloadReports::shared().loadReports(); }
 
   static std::vector<std::string> backgroundTasks() {

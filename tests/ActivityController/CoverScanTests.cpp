@@ -165,6 +165,10 @@ TEST_F(CoverScanTest, aDeferredCoverIsRewrittenByTheScanAfterTheBackgroundSessio
   server_.set("/covers/late.png", {Behaviour::StallOnce, 200, "image/png", png});
   const std::string id = requestDirectly(coverState(server_.url("/covers/late.png")));
   env_.settle();
+  // The background transfer service finishes the download; its delivery
+  // saves the cover and asks for a scan.
+  platform::BackgroundTransferService::shared().performPendingTransfers();
+  env_.settle();
 
   // The two reports may land in either order.
   auto reports = reportsFor("late.png");

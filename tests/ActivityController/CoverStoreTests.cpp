@@ -106,6 +106,7 @@ TEST_F(CoverTest, aStallTimesOutAndGoesToTheBackgroundSession) {
   EXPECT_EQ(result.outcome, CoverDownloadOutcome::deferred);
   EXPECT_EQ(result.message, "URLErrorDomain -1001: The request timed out.");
   EXPECT_EQ(reports().front()["reason"], "network");
+  finishTransfers();
   // The background session took it over and tried once more.
   EXPECT_EQ(server_.requests("/slow/cover.png"), 2);
   EXPECT_FALSE(platform::FileManager::fileExists(cover("cover.png")));
@@ -228,6 +229,7 @@ TEST_F(CoverTest, backgroundTimeRunningOutDefersToExactlyOneBackgroundDownload) 
   EXPECT_EQ(pending.peek()->message, "URLErrorDomain -999: The request was cancelled.");
   EXPECT_EQ(reports().front()["reason"], "background_time_expired");
   EXPECT_TRUE(platform::Application::shared().backgroundTasks().empty());
+  finishTransfers();
   // The foreground request and one background download.
   EXPECT_EQ(server_.requests("/z/cover.png"), 2);
 }
