@@ -10,6 +10,7 @@
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/ModuleHost.h"
 #include "platform/uikit/Device.h"
+#include "sim/BackgroundTransfers.h"
 #include "sim/SandboxLayout.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
@@ -114,8 +115,11 @@ void ScenarioRunner::launch(const Json& options) {
     out_.write({{"host", {{"class", cls}, {"selector", selector}}}});
   });
   launched_ = true;
+  // Results that waited for the app make this a background launch.
+  const auto waiting = prepareBackgroundTransfers(options);
   if (mode == "app") {
-    launchWholeApp(launchOptions, background);
+    launchWholeApp(launchOptions, background || !waiting.empty());
+    deliverBackgroundEvents(waiting, [this](const Json& line) { out_.write(line); });
   } else {
     launchBrownfield(launchOptions);
   }

@@ -316,13 +316,17 @@ std::vector<std::string> BackgroundTransferService::identifiersWithWaitingEvents
   return names;
 }
 
-void BackgroundTransferService::deliverEventsToApplication(const std::string& identifier) {
+void BackgroundTransferService::deliverEventsToApplication(const std::string& identifier,
+                                                           std::function<void()> onCompleted) {
   assertMainThread();
   auto delegate = SystemEvents::delegate();
   if (!delegate) return;
-  delegate->handleEventsForBackgroundURLSession(Application::shared(), identifier, [this, identifier] {
-    MutexLock lock(mutex_);
-    ++identifiers_[identifier].completionCalls;
+  delegate->handleEventsForBackgroundURLSession(Application::shared(), identifier, [this, identifier, onCompleted] {
+    {
+      MutexLock lock(mutex_);
+      ++identifiers_[identifier].completionCalls;
+    }
+    if (onCompleted) onCompleted();
   });
 }
 

@@ -54,7 +54,7 @@ public:
   std::vector<std::string> identifiersWithWaitingEvents() EXCLUDES(mutex_);
   // Main thread: hands the application delegate the background events of
   // `identifier`, with a completion handler that the service counts.
-  void deliverEventsToApplication(const std::string& identifier);
+  void deliverEventsToApplication(const std::string& identifier, std::function<void()> onCompleted = nullptr);
   std::int64_t completionHandlerCalls(const std::string& identifier) EXCLUDES(mutex_);
 
   // The URLs of the tasks of `identifier` that no session has received yet.
