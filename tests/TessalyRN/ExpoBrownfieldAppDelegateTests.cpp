@@ -161,13 +161,15 @@ protected:
   platform::testing::TestEnvironment env_;
 };
 
-TEST_F(ForwardingTest, emptyChainGivesTheManagersAnswersAndCallsNoHandler) {
+// The provider's chain holds only the live-activity subscriber, which answers
+// nothing but background-session events (another session's complete at once).
+TEST_F(ForwardingTest, providerChainGivesTheManagersAnswersAndCallsOnlyTheSessionHandler) {
   ExpoBrownfieldAppDelegate delegate;
   Completions done;
   auto results = callEverything(delegate, done);
   EXPECT_EQ(results, (Lines{"false", "false", "false", "false", "false",
                             std::to_string(platform::kOrientationAllButUpsideDown)}));
-  EXPECT_EQ(done.urlSession, 0);
+  EXPECT_EQ(done.urlSession, 1);
   EXPECT_TRUE(done.remote.empty() && done.fetch.empty() && done.shortcut.empty() && done.restored.empty());
 }
 
