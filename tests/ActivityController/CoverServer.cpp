@@ -3,10 +3,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <httplib.h>
 
 namespace tessaly::testing {
@@ -93,17 +93,26 @@ int CoverServer::requests(const std::string& path) const {
   return it == counts_.end() ? 0 : it->second;
 }
 
-std::string pngBytes(int width, int height) {
+std::string pngBytes(int width, int height, bool noisy) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0x80);
+  if (noisy) {
+    std::uint32_t x = 2463534242u;
+    for (auto& p : pixels) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      p = static_cast<unsigned char>(x);
+    }
+  }
   png_alloc_size_t size = 0;
   png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
   std::string out(size, '\0');
-  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
   out.resize(size);
   return out;
 }

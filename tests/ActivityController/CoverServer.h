@@ -57,7 +57,9 @@ private:
   std::map<std::string, int> counts_;
 };
 
-std::string pngBytes(int width, int height);
+// Real images with flat pixels; `noisy` fills the PNG with pseudo-random
+// pixels, so that it does not compress (large files for benchmarks).
+std::string pngBytes(int width, int height, bool noisy = false);
 std::string jpegBytes(int width, int height);
 
 }  // namespace tessaly::testing
