@@ -140,11 +140,12 @@ void BackgroundTransferService::resume(const std::string& identifier, std::uint6
   auto it = entry.records.find(id);
   if (it == entry.records.end() || it->second.state != Record::State::Suspended) return;
   it->second.state = Record::State::Running;
-  it->second.performing = true;
-  ++performingCount_;
   // On disk before the transfer starts, so that a process that ends now
   // leaves the task to the next one.
   saveLocked(identifier);
+  if (paused_) return;
+  it->second.performing = true;
+  ++performingCount_;
   std::thread([this, identifier, id] { perform(identifier, id); }).detach();
 }
 
@@ -287,7 +288,27 @@ void BackgroundTransferService::attach(const std::string& identifier,
   MainQueue::shared().post([this, identifier] { deliverWaiting(identifier); });
 }
 
+void BackgroundTransferService::setTransfersPaused(bool paused) {
+  MutexLock lock(mutex_);
+  paused_ = paused;
+}
+
 void BackgroundTransferService::performPendingTransfers() {
+  std::vector<std::pair<std::string, std::uint64_t>> held;
+  {
+    MutexLock lock(mutex_);
+    paused_ = false;
+    for (auto& [name, entry] : identifiers_) {
+      for (auto& [id, r] : entry.records) {
+        if (r.state == Record::State::Running && !r.performing) {
+          r.performing = true;
+          ++performingCount_;
+          held.emplace_back(name, id);
+        }
+      }
+    }
+  }
+  for (const auto& [name, id] : held) std::thread([this, name = name, id = id] { perform(name, id); }).detach();
   std::error_code ec;
   for (const auto& dir : fs::directory_iterator(Sandbox::backgroundTransfers(), ec)) {
     if (!dir.is_directory(ec)) continue;

@@ -60,6 +60,12 @@ public:
   // The URLs of the tasks of `identifier` that no session has received yet.
   std::vector<std::string> taskURLs(const std::string& identifier) EXCLUDES(mutex_);
 
+  // Paused, the service keeps resumed tasks pending without starting them
+  // (a device without network); performPendingTransfers and a later process
+  // start them. For a test's earlier run of the app, which must end before
+  // its transfer does.
+  void setTransfersPaused(bool paused) EXCLUDES(mutex_);
+
   // Time-outs of every background transfer, in seconds (tests shorten them).
   void setTimeouts(double request, double resource) EXCLUDES(mutex_);
 
@@ -103,6 +109,7 @@ private:
   std::condition_variable_any performed_;
   std::int64_t performingCount_ GUARDED_BY(mutex_) = 0;
   std::map<std::string, Identifier> identifiers_ GUARDED_BY(mutex_);
+  bool paused_ GUARDED_BY(mutex_) = false;
   double requestTimeout_ GUARDED_BY(mutex_) = 60.0;
   double resourceTimeout_ GUARDED_BY(mutex_) = 7.0 * 24 * 3600;
 };

@@ -29,6 +29,12 @@ protected:
     platform::BackgroundTransferService::shared().setTimeouts(0.4, 3.0);
   }
 
+  // No background transfer may outlive the test process's statics.
+  ~CoverTest() override {
+    server_.releaseStalls();
+    platform::BackgroundTransferService::shared().performPendingTransfers();
+  }
+
   static std::filesystem::path container() { return platform::Sandbox::appGroupContainer(appGroupIdentifier()); }
   static std::filesystem::path cover(const std::string& name) { return container() / name; }
 

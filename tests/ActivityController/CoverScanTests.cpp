@@ -31,6 +31,11 @@ protected:
     platform::Device::current().setSystemVersion("17.4");
   }
 
+  ~CoverScanTest() override {
+    server_.releaseStalls();
+    platform::BackgroundTransferService::shared().performPendingTransfers();
+  }
+
   // The fixture's launch without its settle, for tests whose server holds a
   // request open (a held download is work that does not settle).
   void launchHeld() {

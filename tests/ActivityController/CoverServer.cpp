@@ -9,6 +9,11 @@
 
 #include <httplib.h>
 
+// Debian's cpp-httplib is a shared library built without ThreadSanitizer, so
+// the sanitizer cannot see its thread pool's locking and would report its
+// own hand-overs as races. Its calls are not checked; everything else is.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+
 namespace tessaly::testing {
 namespace {
 

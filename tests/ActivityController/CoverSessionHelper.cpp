@@ -15,6 +15,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/BackgroundTransferService.h"
 #include "platform/net/BackgroundURLSession.h"
 
 namespace {
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   platform::MainThread::bindToCurrentThread();
   platform::Clock::installManual(std::strtoll(argv[2], nullptr, 10));
   platform::Sandbox::setRoot(argv[1]);
+  // This run ends before its transfer starts; the next one performs it.
+  platform::BackgroundTransferService::shared().setTransfersPaused(true);
   const std::string mode = argv[3];
   auto url = platform::URL::parse(argv[4]);
   if (!url) return 2;
