@@ -105,7 +105,7 @@ TEST_F(CoverTest, aStallTimesOutAndGoesToTheBackgroundSession) {
   const auto result = download(server_.url("/slow/cover.png"), CoverDownloadTrigger::launch);
   EXPECT_EQ(result.outcome, CoverDownloadOutcome::deferred);
   EXPECT_EQ(result.message, "URLErrorDomain -1001: The request timed out.");
-  EXPECT_EQ(reports().front()["reason"], "network");
+  EXPECT_EQ(lastReport("launch")["reason"], "network");
   finishTransfers();
   // The background session took it over and tried once more.
   EXPECT_EQ(server_.requests("/slow/cover.png"), 2);
@@ -227,7 +227,7 @@ TEST_F(CoverTest, backgroundTimeRunningOutDefersToExactlyOneBackgroundDownload) 
   ASSERT_TRUE(pending.peek().has_value());
   EXPECT_EQ(pending.peek()->outcome, CoverDownloadOutcome::deferred);
   EXPECT_EQ(pending.peek()->message, "URLErrorDomain -999: The request was cancelled.");
-  EXPECT_EQ(reports().front()["reason"], "background_time_expired");
+  EXPECT_EQ(lastReport("foreground")["reason"], "background_time_expired");
   EXPECT_TRUE(platform::Application::shared().backgroundTasks().empty());
   finishTransfers();
   // The foreground request and one background download.
