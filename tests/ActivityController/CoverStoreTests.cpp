@@ -5,6 +5,8 @@
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "CoverFixture.h"
+#include "../NativeCrashLogger/TestTlsServer.h"
+#include "platform/net/TrustStore.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/uikit/Application.h"
 
@@ -232,6 +234,24 @@ TEST_F(CoverTest, backgroundTimeRunningOutDefersToExactlyOneBackgroundDownload) 
   finishTransfers();
   // The foreground request and one background download.
   EXPECT_EQ(server_.requests("/z/cover.png"), 2);
+}
+
+TEST_F(CoverTest, httpsCoversNeedATrustedAuthorityAndVerificationStaysOn) {
+  TestTlsServer tls(env_.sandbox());
+  tls.setBehaviour(TestTlsServer::Behaviour::Reply, 200);
+  const std::string url = "https://" + tls.host() + "/covers/secure.png";
+
+  // Without the test authority the certificate is refused: a transport error.
+  const auto refused = download(url, CoverDownloadTrigger::app);
+  EXPECT_EQ(refused.outcome, CoverDownloadOutcome::deferred);
+  EXPECT_EQ(refused.message.value_or("").rfind("URLErrorDomain -1202: ", 0), 0u) << refused.message.value_or("");
+
+  // Installed on the device, it is trusted; the reply is then judged.
+  platform::TrustStore::setInstalledAuthoritiesFile(tls.certificateFile().string());
+  const auto judged = download(url, CoverDownloadTrigger::app);
+  EXPECT_EQ(judged.outcome, CoverDownloadOutcome::failed);
+  EXPECT_EQ(judged.message, "Not a decodable image (application/json)");
+  platform::TrustStore::setInstalledAuthoritiesFile(std::nullopt);
 }
 
 TEST(CoverStoreNames, fileNameIsThePlainLastPathComponent) {
