@@ -18,12 +18,13 @@ const std::string& backgroundSessionIdentifier() {
 }
 
 CoverBackgroundSession& CoverBackgroundSession::shared() {
-  static CoverBackgroundSession* instance = [] {
+  // Kept for the process; the session holds it as its delegate too.
+  static std::shared_ptr<CoverBackgroundSession>* instance = [] {
     auto* made = new std::shared_ptr<CoverBackgroundSession>(new CoverBackgroundSession);
     (*made)->connect();
-    return made->get();
+    return made;
   }();
-  return *instance;
+  return **instance;
 }
 
 CoverBackgroundSession::CoverBackgroundSession() : coverRefreshes_(platform::DispatchGroup::make()) {}
