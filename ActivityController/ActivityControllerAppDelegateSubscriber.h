@@ -1,13 +1,15 @@
 #pragma once
-// Placeholder until the background cover session's subscriber lands: a
-// subscriber that answers no callback.
+// The live-activity controller's application-delegate subscriber: it hands
+// the system's completion handler for the background cover session's events
+// to that session. Main thread, as every subscriber callback.
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
 namespace tessaly {
 
 class ActivityControllerAppDelegateSubscriber final : public platform::AppDelegateSubscriber {
 public:
-  ActivityControllerAppDelegateSubscriber();
+  void handleEventsForBackgroundURLSession(platform::Application& app, const std::string& identifier,
+                                           VoidCompletion completion) override;
 };
 
 }  // namespace tessaly

@@ -143,10 +143,7 @@ void ActivityControllerModule::handleBecomeActive() {
     std::lock_guard guard(stateLock_);
     leaveHandled_ = false;
   }
-  if (!liveActivitiesSupported()) return;
-  if (requestCoverScan(CoverDownloadTrigger::foreground, [] {})) {
-    platform::spawnTask([self = self()] { self->runCoverScan(CoverDownloadTrigger::foreground); });
-  }
+  if (liveActivitiesSupported()) startCoverScan(CoverDownloadTrigger::foreground, [] {});
 }
 
 void ActivityControllerModule::handleLeave() {

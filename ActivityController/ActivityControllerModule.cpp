@@ -123,6 +123,13 @@ platform::ModuleDefinition ActivityControllerModule::definition() {
   d.asyncFunction("listOfActivities", {}, [this](const Arguments&, Promise promise) { listOfActivities(promise); })
       .runOn(activityQueue_);
 
+  d.asyncFunction("saveImageToSharedGroup", {platform::required(ValueType::String)},
+                  [this](const Arguments& args, Promise promise) {
+                    requireLiveActivities();
+                    saveImageToSharedGroup(args[0].get<std::string>(), promise);
+                  })
+      .runOn(activityQueue_);
+
   d.asyncFunction("start", {platform::required(ValueType::String)},
                   [this](const Arguments& args, Promise promise) { start(args[0].get<std::string>(), promise); })
       .runOn(activityQueue_);
@@ -146,6 +153,7 @@ void ActivityControllerModule::onCreate() {
   CoverDownloadReports::shared().setOnRecord([weak] {
     if (auto module = weak.lock()) module->sendEvent(kCoverDownloadReportEventName, Value::object());
   }, this);
+  attachBackgroundCovers();
   activityQueue_->post([weak] {
     if (auto module = weak.lock()) {
       module->startObservers();
@@ -157,6 +165,7 @@ void ActivityControllerModule::onCreate() {
 void ActivityControllerModule::onDestroy() {
   removeLifecycleObservers();
   CoverDownloadReports::shared().clearOnRecord(this);
+  detachBackgroundCovers();
 }
 
 bool ActivityControllerModule::restartShowOnLeave() const {

@@ -53,6 +53,20 @@ public:
   // Two lower-case hex digits per byte, no separator.
   static std::string hexString(const platform::PushToken& token);
 
+  // Cover scans (ActivityControllerModule+CoverScan.cpp). requestCoverScan
+  // answers true when the caller must now start runCoverScan with the same
+  // trigger, false when the running scan took the request over; either way
+  // `completion` runs once the scan that serves it has ended. runCoverScan
+  // and localizeCover are awaits: call them from a task.
+  bool requestCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion);
+  void runCoverScan(CoverDownloadTrigger trigger);
+  void scanActivityCovers(CoverDownloadTrigger trigger);
+  // The series' "cover" of a content-state text when it begins with "http".
+  static std::optional<std::string> remoteCoverURL(const std::string& text);
+  // Downloads the activity's remote cover and points the activity at the
+  // file; gives the new content-state text when it updated the activity.
+  std::optional<std::string> localizeCover(const LiveActivity& activity, CoverDownloadTrigger trigger);
+
   // What "setLeaveActions" armed.
   bool restartShowOnLeave() const;
   std::optional<std::string> pendingLeaveStart() const;
@@ -70,12 +84,6 @@ public:
   // True when `json` is done with (started, or refused for good); false when
   // the request failed and the text stays armed for the next leave.
   bool startArmedActivity(const std::string& json);
-
-  // Asks for a cover scan. True: no scan was running and the caller must now
-  // run runCoverScan with the same trigger; false: the running scan took the
-  // request over. `completion` runs once the scan that serves it ends.
-  bool requestCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion);
-  void runCoverScan(CoverDownloadTrigger trigger);
 
   // Lets tests check that no event is sent while it is held.
   std::mutex& stateLockForTesting() { return stateLock_; }
@@ -96,6 +104,14 @@ private:
   void sendActivityEvent(const std::string& id, platform::Value body);
   void reportEnd(const std::string& id, platform::ActivityState state);
   void releaseActivityEvents(const std::string& id);
+  // Requests a scan and starts it in a task of its own when this request
+  // must run it.
+  void startCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion);
+  // The hand-over with the background cover session
+  // (ActivityControllerModule+BackgroundCovers.cpp).
+  void attachBackgroundCovers();
+  void detachBackgroundCovers();
+  void saveImageToSharedGroup(const std::string& urlString, const platform::Promise& promise);
 
   const std::shared_ptr<platform::SerialQueue> activityQueue_;
   ActivityEventOrder eventOrder_;

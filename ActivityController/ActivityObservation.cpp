@@ -106,6 +106,7 @@ void ActivityControllerModule::startObservers() {
   auto arrivals = std::make_shared<AsyncStream<LiveActivity>>(LiveActivity::activityUpdates());
   platform::spawnTask([self, arrivals] {
     for (const auto& activity : currentActivities()) self->observeActivity(activity);
+    self->startCoverScan(CoverDownloadTrigger::launch, [] {});
     // One arrival at a time: the duplicate check must see the list settle.
     while (auto activity = arrivals->next()) {
       // Held from here, an end that the watch sees waits until "started" is out.
@@ -116,6 +117,9 @@ void ActivityControllerModule::startObservers() {
       if (kept.count(activity->id()) == 0) continue;
       self->observeActivity(*activity);
       self->sendTokenEvent(ActivityTokenEvent::started(activity->id(), activity->contentState().data));
+      if (auto text = self->localizeCover(*activity, CoverDownloadTrigger::activityStarted)) {
+        self->sendTokenEvent(ActivityTokenEvent::started(activity->id(), *text));
+      }
     }
   });
 }

@@ -93,6 +93,9 @@ void applicationTransition(const std::string& transition, const Json& line) {
     auto view = shownRootView();
     if (!view) throw ScenarioError("no React Native root view is shown");
     view->contentDidAppear();
+  } else if (transition == "expireBackgroundTime") {
+    // The system's background time is up: every background task expires.
+    platform::Application::shared().expireBackgroundTasks();
   } else if (transition == "openURL") {
     const std::string text = requiredString(line, "url");
     auto url = platform::URL::parse(text);

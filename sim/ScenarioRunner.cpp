@@ -13,6 +13,7 @@
 #include "platform/modulehost/ModuleHost.h"
 #include "platform/uikit/Device.h"
 #include "sim/DeviceServices.h"
+#include "sim/BackgroundTransfers.h"
 #include "sim/SandboxLayout.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
@@ -139,8 +140,11 @@ void ScenarioRunner::launch(const Json& options) {
   // (a create hook may send one at once).
   platform::Subscription newHosts = platform::ModuleHost::observeNewHosts(
       [this](const std::shared_ptr<platform::ModuleHost>& host) { listenTo(host); });
+  // Results that waited for the app make this a background launch.
+  const auto waiting = prepareBackgroundTransfers(options);
   if (mode == "app") {
-    launchWholeApp(launchOptions, background);
+    launchWholeApp(launchOptions, background || !waiting.empty());
+    deliverBackgroundEvents(waiting, [this](const Json& line) { out_.write(line); });
   } else {
     launchBrownfield(launchOptions);
   }

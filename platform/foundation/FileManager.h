@@ -10,7 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Error.h"
+
 namespace platform {
+
+inline constexpr const char* kFileErrorDomain = "NSCocoaErrorDomain";
 
 struct FileAttributes {
   std::uintmax_t size = 0;
@@ -28,6 +32,18 @@ public:
   // lie on one file system).
   static bool moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
   static std::optional<FileAttributes> attributes(const std::filesystem::path& path);
+
+  // Item operations of the file manager (FileManager+Items.cpp). They never
+  // follow a symbolic link at the path they are given, and a failure comes
+  // back as an error in the domain kFileErrorDomain with a readable text.
+  // A regular file at `path` itself (a link to one is not).
+  static bool isRegularFile(const std::filesystem::path& path);
+  // Moves `from` to `to`; fails when anything exists at `to`.
+  static std::optional<Error> moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Puts `replacement` in the place of the item at `original`, which must
+  // exist, in one rename.
+  static std::optional<Error> replaceItem(const std::filesystem::path& original,
+                                          const std::filesystem::path& replacement);
 
   // The caches directory, created when missing.
   static std::filesystem::path cachesDirectory();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/net/TrustStore.h"
 #include "platform/net/URLError.h"
 
 namespace platform {
@@ -205,8 +206,9 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  const auto& anchors = request.additionalTrustAnchorsFile ? request.additionalTrustAnchorsFile
-                                                           : configuration.additionalTrustAnchorsFile;
+  auto anchors = request.additionalTrustAnchorsFile ? request.additionalTrustAnchorsFile
+                                                    : configuration.additionalTrustAnchorsFile;
+  if (!anchors) anchors = TrustStore::installedAuthoritiesFile();
   // CAINFO replaces the bundled file; the system's folder (CAPATH) stays.
   if (anchors && !anchors->empty()) curl_easy_setopt(h, CURLOPT_CAINFO, anchors->c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,

@@ -1,0 +1,120 @@
+// Making remote covers of running activities local: one activity as it
+// arrives, and scans over all running activities, at most one at a time.
+#include "ActivityController/ActivityControllerModule.h"
+#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityTokenEvent.h"
+#include "ActivityController/BackgroundExecution.h"
+#include "ActivityController/CoverStore.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/dispatch/MainActor.h"
+#include "platform/foundation/Json.h"
+#include "platform/log/LogSink.h"
+
+namespace tessaly {
+namespace {
+
+using SystemState = platform::ActivityState;
+
+struct RemoteCover {
+  platform::Json state;
+  std::string url;
+};
+
+// The state object and its series' "cover" when that begins with "http".
+std::optional<RemoteCover> readRemoteCover(const std::string& text) {
+  auto state = platform::parseJson(text);
+  if (!state || !state->is_object()) return std::nullopt;
+  const auto series = state->find("series");
+  if (series == state->end() || !series->is_object()) return std::nullopt;
+  const auto cover = series->find("cover");
+  if (cover == series->end() || !cover->is_string()) return std::nullopt;
+  std::string url = cover->get<std::string>();
+  if (url.rfind("http", 0) != 0) return std::nullopt;
+  return RemoteCover{std::move(*state), std::move(url)};
+}
+
+}  // namespace
+
+bool ActivityControllerModule::requestCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion) {
+  std::lock_guard guard(stateLock_);
+  coverScanCompletions_.push_back(std::move(completion));
+  if (!coverScanRunning_) {
+    coverScanRunning_ = true;
+    return true;
+  }
+  // Only a saved background cover needs one more pass; the others wait.
+  if (trigger == CoverDownloadTrigger::backgroundSession) coverScanQueued_ = CoverDownloadTrigger::backgroundSession;
+  return false;
+}
+
+void ActivityControllerModule::startCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion) {
+  if (requestCoverScan(trigger, std::move(completion))) {
+    platform::spawnTask([self = self(), trigger] { self->runCoverScan(trigger); });
+  }
+}
+
+void ActivityControllerModule::runCoverScan(CoverDownloadTrigger trigger) {
+  auto execution = platform::runOnMainActor([] { return BackgroundExecution::begin([] {}); });
+  std::optional<CoverDownloadTrigger> next = trigger;
+  while (next) {
+    scanActivityCovers(*next);
+    std::vector<std::function<void()>> completions;
+    {
+      std::lock_guard guard(stateLock_);
+      next = coverScanQueued_;
+      coverScanQueued_.reset();
+      if (!next) {
+        coverScanRunning_ = false;
+        completions.swap(coverScanCompletions_);
+      }
+    }
+    for (auto& completion : completions) {
+      if (completion) completion();
+    }
+  }
+  platform::runOnMainActor([execution] { execution->end(); });
+}
+
+void ActivityControllerModule::scanActivityCovers(CoverDownloadTrigger trigger) {
+  for (const auto& activity : currentActivities()) {
+    if (!remoteCoverURL(activity.contentState().data)) continue;
+    if (auto text = localizeCover(activity, trigger)) {
+      sendTokenEvent(ActivityTokenEvent::started(activity.id(), *text));
+    }
+  }
+}
+
+std::optional<std::string> ActivityControllerModule::remoteCoverURL(const std::string& text) {
+  auto cover = readRemoteCover(text);
+  if (!cover) return std::nullopt;
+  return std::move(cover->url);
+}
+
+std::optional<std::string> ActivityControllerModule::localizeCover(const LiveActivity& activity,
+                                                                   CoverDownloadTrigger trigger) {
+  const auto url = remoteCoverURL(activity.contentState().data);
+  if (!url) return std::nullopt;
+  const CoverDownloadResult result = CoverStore::shared().download(*url, trigger, activity.id());
+  // A deferred download ends in the background session, which asks for a scan.
+  if (!result.succeeded() || !result.fileName) return std::nullopt;
+  const SystemState state = activity.activityState();
+  if (state != SystemState::Active && state != SystemState::Stale) return std::nullopt;
+
+  // The state may have changed during the download.
+  const auto content = activity.content();
+  auto current = readRemoteCover(content.state.data);
+  if (!current) return std::nullopt;
+  const auto parsed = platform::URL::parse(current->url);
+  if (!parsed || CoverStore::coverFileName(*parsed) != result.fileName) return std::nullopt;
+
+  current->state["series"]["cover"] = *result.fileName;
+  const std::string text = platform::writeJson(current->state);
+  const auto decoded = decodeActivityState(text);
+  const double relevance = decoded && decoded->createdAt ? static_cast<double>(*decoded->createdAt) / 1000.0 : 0.0;
+  activity.update(platform::ActivityContent<WidgetAttributes>{WidgetAttributes::ContentState{text}, content.staleDate,
+                                                               relevance});
+  platform::debugLog("Localized remote cover for activity " + activity.id());
+  return text;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,184 @@
+#include "ActivityController/CoverBackgroundSession.h"
+
+#include "ActivityController/CoverDownloadReports.h"
+#include "ActivityController/CoverStore.h"
+#include "ActivityController/PendingCover.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/Executor.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/TimerService.h"
+#include "platform/foundation/Bundle.h"
+
+namespace tessaly {
+
+const std::string& backgroundSessionIdentifier() {
+  static const std::string identifier =
+      platform::Bundle::main().bundleIdentifier().value_or("app") + ".live-activity-covers";
+  return identifier;
+}
+
+CoverBackgroundSession& CoverBackgroundSession::shared() {
+  // Kept for the process; the session holds it as its delegate too.
+  static std::shared_ptr<CoverBackgroundSession>* instance = [] {
+    auto* made = new std::shared_ptr<CoverBackgroundSession>(new CoverBackgroundSession);
+    (*made)->connect();
+    return made;
+  }();
+  return **instance;
+}
+
+CoverBackgroundSession::CoverBackgroundSession() : coverRefreshes_(platform::DispatchGroup::make()) {}
+
+void CoverBackgroundSession::connect() {
+  auto configuration = platform::BackgroundSessionConfiguration::withIdentifier(backgroundSessionIdentifier());
+  configuration.discretionary = false;
+  configuration.sessionSendsLaunchEvents = true;
+  session_ = platform::BackgroundURLSession::make(configuration, shared_from_this());
+
+  // Downloads queued by an earlier run of the app are still queued.
+  const std::weak_ptr<CoverBackgroundSession> weak = shared_from_this();
+  session_->getAllTasks([weak](std::vector<std::shared_ptr<platform::BackgroundDownloadTask>> tasks) {
+    std::vector<std::string> names;
+    for (const auto& task : tasks) {
+      if (auto pending = PendingCover::decode(task->taskDescription())) names.push_back(pending->fileName);
+    }
+    if (auto self = weak.lock()) {
+      platform::MutexLock lock(self->lock_);
+      self->queuedFileNames_.insert(names.begin(), names.end());
+    }
+  });
+}
+
+void CoverBackgroundSession::enqueueBackgroundDownload(const platform::URL& url, const std::string& fileName,
+                                                       CoverDownloadTrigger trigger,
+                                                       const std::optional<std::string>& activityId) {
+  auto& self = shared();
+  if (!self.session_) return;
+  {
+    platform::MutexLock lock(self.lock_);
+    if (!self.queuedFileNames_.insert(fileName).second) return;
+  }
+  auto task = self.session_->downloadTask(url);
+  PendingCover pending{fileName, std::string(rawValue(trigger)), activityId, platform::Clock::nowSeconds()};
+  task->setTaskDescription(pending.encode());
+  task->resume();
+}
+
+bool CoverBackgroundSession::isQueued(const std::string& fileName) const {
+  platform::MutexLock lock(lock_);
+  return queuedFileNames_.count(fileName) > 0;
+}
+
+CoverDownloadReport CoverBackgroundSession::baseReport(const platform::BackgroundDownloadTask& task) const {
+  CoverDownloadReport report(CoverDownloadTrigger::backgroundSession, CoverDownloadOutcome::failed);
+  if (auto pending = PendingCover::decode(task.taskDescription())) {
+    report.fileName = pending->fileName;
+    report.activityId = pending->activityId;
+    report.deferredFrom = coverDownloadTrigger(pending->deferredFrom);
+    report.durationMs = static_cast<std::int64_t>((platform::Clock::nowSeconds() - pending->enqueuedAt) * 1000.0);
+  } else if (auto url = task.originalURL()) {
+    report.fileName = CoverStore::coverFileName(*url);
+  }
+  return report;
+}
+
+void CoverBackgroundSession::didFinishDownloading(const platform::BackgroundDownloadTask& task,
+                                                  const std::filesystem::path& location) {
+  CoverDownloadReport report = baseReport(task);
+  const auto destination = report.fileName ? CoverStore::destinationURL(*report.fileName) : std::nullopt;
+  if (!destination) {
+    report.reason = "no_app_group";
+    report.message = "Can't get access to the app group container";
+    CoverDownloadReports::shared().record(report);
+    return;
+  }
+  const CoverSave save = CoverStore::saveDownloadedCover(location, task.response(), *destination);
+  if (save.kind == CoverSave::Kind::saved) {
+    report.outcome = CoverDownloadOutcome::downloaded;
+    report.httpStatus = 200;
+    report.bytes = save.bytes;
+    CoverDownloadReports::shared().record(report);
+    scheduleRefresh();
+    return;
+  }
+  report.reason = save.reason;
+  report.httpStatus = save.httpStatus;
+  report.message = save.message;
+  CoverDownloadReports::shared().record(report);
+}
+
+void CoverBackgroundSession::didComplete(const platform::BackgroundDownloadTask& task,
+                                         const std::optional<platform::Error>& error) {
+  CoverDownloadReport report = baseReport(task);
+  if (report.fileName) {
+    platform::MutexLock lock(lock_);
+    queuedFileNames_.erase(*report.fileName);
+  }
+  if (!error) return;  // the finished download was reported when it arrived
+  report.reason = "network";
+  report.message = CoverStore::networkMessage(*error);
+  CoverDownloadReports::shared().record(report);
+}
+
+void CoverBackgroundSession::scheduleRefresh() {
+  auto refresh = std::make_shared<CoverRefresh>(coverRefreshes_);
+  platform::TimerService::schedule(kCoverRefreshTimeout, platform::Executor::shared(), [refresh] { refresh->finish(); });
+  OnCoverSaved onCoverSaved;
+  {
+    platform::MutexLock lock(lock_);
+    onCoverSaved = onCoverSaved_;
+    if (!onCoverSaved) {
+      pendingRefreshes_.push_back(refresh);
+      return;
+    }
+  }
+  onCoverSaved([refresh] { refresh->finish(); });
+}
+
+std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::attachModule(OnCoverSaved onCoverSaved) {
+  platform::MutexLock lock(lock_);
+  onCoverSaved_ = std::move(onCoverSaved);
+  std::vector<std::shared_ptr<CoverRefresh>> taken;
+  taken.swap(pendingRefreshes_);
+  return taken;
+}
+
+std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::detachModule() {
+  platform::MutexLock lock(lock_);
+  onCoverSaved_ = nullptr;
+  std::vector<std::shared_ptr<CoverRefresh>> taken;
+  taken.swap(pendingRefreshes_);
+  return taken;
+}
+
+void CoverBackgroundSession::callWhenRefreshed(Finish completionHandler) {
+  coverRefreshes_->notify(platform::MainQueue::shared(), std::move(completionHandler));
+}
+
+void CoverBackgroundSession::handleEvents(Finish completionHandler) {
+  bool finishedBefore = false;
+  {
+    platform::MutexLock lock(lock_);
+    finishedBefore = finishedEventsWithoutHandler_;
+    finishedEventsWithoutHandler_ = false;
+    if (!finishedBefore) {
+      // A handler stored before is dropped without being called.
+      eventsCompletionHandler_ = std::move(completionHandler);
+      return;
+    }
+  }
+  callWhenRefreshed(std::move(completionHandler));
+}
+
+void CoverBackgroundSession::didFinishEvents() {
+  Finish handler;
+  {
+    platform::MutexLock lock(lock_);
+    handler = std::move(eventsCompletionHandler_);
+    eventsCompletionHandler_ = nullptr;
+    finishedEventsWithoutHandler_ = !handler;
+  }
+  if (handler) callWhenRefreshed(std::move(handler));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,78 @@
+// Where covers live, how a downloaded file is judged and put in place, and
+// the image check.
+#include "ActivityController/AppGroup.h"
+#include "ActivityController/CoverStore.h"
+#include "ActivityController/StoredCoverNames.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/image/ImageLoader.h"
+
+namespace tessaly {
+namespace fs = std::filesystem;
+using platform::FileManager;
+
+std::optional<std::string> CoverStore::coverFileName(const platform::URL& url) {
+  const std::string name = url.lastPathComponent();
+  if (name.empty() || name == "/" || name == "." || name == "..") return std::nullopt;
+  // A cover always names a plain file directly inside the container.
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return std::nullopt;
+  return name;
+}
+
+std::optional<fs::path> CoverStore::destinationURL(const std::string& fileName) {
+  auto container = FileManager::containerPath(appGroupIdentifier());
+  if (!container) return std::nullopt;
+  return *container / fileName;
+}
+
+// Every byte of the image is decoded, into a thumbnail of at most this size,
+// so a large cover is checked in bounded memory. The extension reads covers
+// through the same loader, so both accept exactly the same files.
+constexpr int kCheckPixelSize = 32;
+
+bool CoverStore::isDecodableImage(const fs::path& file) {
+  return platform::loadImageFile(file, kCheckPixelSize).has_value();
+}
+
+CoverSave CoverStore::saveDownloadedCover(const fs::path& location, const std::optional<platform::URLResponse>& response,
+                                          const fs::path& destination) {
+  if (!response || !response->isHTTP() || *response->statusCode != 200) {
+    FileManager::removeItem(location);
+    const std::optional<std::int64_t> status =
+        response && response->isHTTP() ? std::optional<std::int64_t>(*response->statusCode) : std::nullopt;
+    return CoverSave::rejected("http_status", status, "Status: " + std::to_string(status.value_or(0)));
+  }
+  if (!isDecodableImage(location)) {
+    FileManager::removeItem(location);
+    const std::string type = response->mimeType.empty() ? "no type" : response->mimeType;
+    return CoverSave::rejected("invalid_image", 200, "Not a decodable image (" + type + ")");
+  }
+  std::optional<std::int64_t> bytes;
+  if (auto attributes = FileManager::attributes(location)) bytes = static_cast<std::int64_t>(attributes->size);
+
+  const std::string fileName = destination.filename().string();
+  std::optional<platform::Error> error;
+  if (FileManager::isRegularFile(destination)) {
+    if (StoredCoverNames::shared().contains(fileName)) {
+      error = FileManager::replaceItem(destination, location);
+    } else {
+      error = platform::Error{platform::kFileErrorDomain, 516,
+                              "The file \"" + fileName + "\" couldn't be saved because another file of that name, "
+                              "which the cover store did not write, is in the way."};
+    }
+  } else {
+    // The move never replaces: a directory or a link in the way makes it fail.
+    error = FileManager::moveItem(location, destination);
+  }
+  if (error) {
+    if (!isDecodableImage(destination)) {
+      FileManager::removeItem(location);
+      return CoverSave::rejected("file_write", 200, error->description);
+    }
+  } else {
+    StoredCoverNames::shared().insert(fileName);
+  }
+  FileManager::removeItem(location);
+  return CoverSave::saved(bytes);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,50 @@
+#include "ActivityController/StoredCoverNames.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/foundation/UserDefaults.h"
+
+namespace tessaly {
+namespace {
+
+std::vector<std::string> load() {
+  std::vector<std::string> names;
+  const auto stored = platform::UserDefaults::standard().object(kStoredCoverNamesKey);
+  if (!stored || !stored->is_array()) return names;
+  for (const auto& element : *stored) {
+    if (element.is_string()) names.push_back(element.get<std::string>());
+  }
+  return names;
+}
+
+}  // namespace
+
+StoredCoverNames& StoredCoverNames::shared() {
+  static StoredCoverNames* names = new StoredCoverNames;
+  return *names;
+}
+
+bool StoredCoverNames::contains(const std::string& fileName) const {
+  platform::MutexLock lock(lock_);
+  const auto names = load();
+  return std::find(names.begin(), names.end(), fileName) != names.end();
+}
+
+void StoredCoverNames::insert(const std::string& fileName) {
+  platform::MutexLock lock(lock_);
+  auto names = load();
+  if (std::find(names.begin(), names.end(), fileName) != names.end()) return;
+  names.push_back(fileName);
+  platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names));
+}
+
+void StoredCoverNames::erase(const std::string& fileName) {
+  platform::MutexLock lock(lock_);
+  auto names = load();
+  const auto before = names.size();
+  std::erase(names, fileName);
+  if (names.size() != before) platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names));
+}
+
+}  // namespace tessaly

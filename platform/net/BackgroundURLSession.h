@@ -1,0 +1,88 @@
+#pragma once
+// A background URL session: download tasks that the background transfer
+// service performs on the app's behalf (see BackgroundTransferService.h).
+// One session per identifier and process. Its delegate is held strongly for
+// the session's life and called on the session's own serial delegate queue,
+// one call at a time. Tasks are handles onto the service's records; every
+// member is safe from any thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/URL.h"
+#include "platform/net/URLResponse.h"
+
+namespace platform {
+
+struct BackgroundSessionConfiguration {
+  static BackgroundSessionConfiguration withIdentifier(std::string identifier) {
+    BackgroundSessionConfiguration c;
+    c.identifier = std::move(identifier);
+    return c;
+  }
+  std::string identifier;
+  bool discretionary = true;
+  bool sessionSendsLaunchEvents = false;
+};
+
+enum class BackgroundTaskState { Suspended, Running, Completed };
+
+class BackgroundDownloadTask {
+public:
+  std::uint64_t taskIdentifier() const { return id_; }
+  // The URL the task was made with; none when the stored text no longer parses.
+  std::optional<URL> originalURL() const;
+  std::string taskDescription() const;
+  void setTaskDescription(const std::string& description);
+  // Set once the server replied.
+  std::optional<URLResponse> response() const;
+  BackgroundTaskState state() const;
+  void resume();
+
+private:
+  friend class BackgroundURLSession;
+  friend class BackgroundTransferService;
+  BackgroundDownloadTask(std::string identifier, std::uint64_t id) : identifier_(std::move(identifier)), id_(id) {}
+
+  const std::string identifier_;
+  const std::uint64_t id_;
+};
+
+class BackgroundSessionDelegate {
+public:
+  virtual ~BackgroundSessionDelegate() = default;
+  // The file at `location` is deleted when this returns.
+  virtual void didFinishDownloading(const BackgroundDownloadTask& task, const std::filesystem::path& location) = 0;
+  virtual void didComplete(const BackgroundDownloadTask& task, const std::optional<Error>& error) = 0;
+  // Every waiting background event of this session has been delivered.
+  virtual void didFinishEvents() = 0;
+};
+
+class BackgroundURLSession : public std::enable_shared_from_this<BackgroundURLSession> {
+public:
+  static std::shared_ptr<BackgroundURLSession> make(BackgroundSessionConfiguration configuration,
+                                                    std::shared_ptr<BackgroundSessionDelegate> delegate);
+
+  const BackgroundSessionConfiguration& configuration() const { return configuration_; }
+  std::shared_ptr<BackgroundDownloadTask> downloadTask(const URL& url);
+  // The tasks not yet delivered (pending, or finished and waiting); the
+  // completion runs on the delegate queue.
+  void getAllTasks(std::function<void(std::vector<std::shared_ptr<BackgroundDownloadTask>>)> completion);
+  const std::shared_ptr<SerialQueue>& delegateQueue() const { return delegateQueue_; }
+
+private:
+  friend class BackgroundTransferService;
+  BackgroundURLSession(BackgroundSessionConfiguration configuration, std::shared_ptr<BackgroundSessionDelegate> delegate);
+
+  const BackgroundSessionConfiguration configuration_;
+  const std::shared_ptr<BackgroundSessionDelegate> delegate_;
+  const std::shared_ptr<SerialQueue> delegateQueue_;
+};
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#include "sim/BackgroundTransfers.h"
+
+#include "ActivityController/CoverStore.h"
+#include "platform/net/BackgroundTransferService.h"
+#include "platform/net/TrustStore.h"
+#include "sim/ScenarioError.h"
+#include "sim/ScenarioFields.h"
+
+namespace sim {
+using platform::Json;
+
+namespace {
+
+std::optional<double> seconds(const Json& options, const char* key) {
+  auto it = options.find(key);
+  if (it == options.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number() || !(it->get<double>() > 0)) throw ScenarioError(std::string("\"") + key + "\" must be a positive number of seconds");
+  return it->get<double>();
+}
+
+}  // namespace
+
+std::vector<std::string> prepareBackgroundTransfers(const Json& options) {
+  if (auto ca = stringField(options, "trustedCA")) platform::TrustStore::setInstalledAuthoritiesFile(*ca);
+  const auto request = seconds(options, "coverRequestTimeout");
+  const auto resource = seconds(options, "coverResourceTimeout");
+  if (request || resource) {
+    const double r = request.value_or(tessaly::kCoverRequestTimeoutSeconds);
+    const double w = resource.value_or(std::max(r, tessaly::kCoverResourceTimeoutSeconds));
+    tessaly::CoverStore::shared().setTimeouts(r, w);
+    platform::BackgroundTransferService::shared().setTimeouts(r, w);
+  }
+  auto& service = platform::BackgroundTransferService::shared();
+  service.performPendingTransfers();
+  return service.identifiersWithWaitingEvents();
+}
+
+void deliverBackgroundEvents(const std::vector<std::string>& identifiers,
+                             const std::function<void(const Json&)>& write) {
+  for (const auto& identifier : identifiers) {
+    write({{"system", {{"backgroundEvents", identifier}}}});
+    platform::BackgroundTransferService::shared().deliverEventsToApplication(identifier, [write, identifier] {
+      write({{"system", {{"backgroundEventsCompleted", identifier}}}});
+    });
+  }
+}
+
+}  // namespace sim

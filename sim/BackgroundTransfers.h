@@ -1,0 +1,23 @@
+#pragma once
+// The phone's background transfer service between two runs over one
+// sandbox: what an earlier run left to it is performed before the app
+// starts, and results that wait make the launch a background launch that
+// hands them to the app.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace sim {
+
+// Applies the launch line's network settings ("trustedCA",
+// "coverRequestTimeout", "coverResourceTimeout"), performs the transfers an
+// earlier run left, and gives the session identifiers whose results wait.
+std::vector<std::string> prepareBackgroundTransfers(const platform::Json& launchOptions);
+// After the launch: hands each identifier's events to the application
+// delegate; `write` receives the runner's lines about them.
+void deliverBackgroundEvents(const std::vector<std::string>& identifiers,
+                             const std::function<void(const platform::Json&)>& write);
+
+}  // namespace sim

@@ -1,0 +1,232 @@
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "ActivityController/ActivityControllerAppDelegateSubscriber.h"
+#include "ActivityController/PendingCover.h"
+#include "CoverFixture.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/uikit/Application.h"
+
+extern char** environ;
+
+namespace tessaly::testing {
+namespace {
+
+using platform::Json;
+using Behaviour = CoverServer::Behaviour;
+
+class CoverSessionTest : public CoverTest {
+protected:
+  // Runs an earlier launch of the app over this sandbox, at the clock's now.
+  void earlierLaunch(std::vector<std::string> args) {
+    args.insert(args.begin(), {COVER_SESSION_HELPER, env_.sandbox().string(), std::to_string(platform::Clock::nowMs())});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  // The system's completion handler, handed over as the application delegate would.
+  void handEventsToSubscriber(const std::string& identifier = backgroundSessionIdentifier()) {
+    ActivityControllerAppDelegateSubscriber subscriber;
+    subscriber.handleEventsForBackgroundURLSession(platform::Application::shared(), identifier, [this] {
+      EXPECT_TRUE(platform::MainThread::isCurrent());
+      ++completionCalls_;
+    });
+  }
+
+  static std::vector<Json> backgroundReports() {
+    std::vector<Json> found;
+    for (auto& r : reports()) {
+      if (r["trigger"] == "background_session") found.push_back(r);
+    }
+    return found;
+  }
+
+  int completionCalls_ = 0;
+};
+
+TEST_F(CoverSessionTest, aDownloadLeftByAnEarlierRunIsStoredReportedAndRefreshed) {
+  const std::string png = pngBytes(30, 20);
+  server_.reply("/bg/cover.png", png);
+  earlierLaunch({"enqueue", server_.url("/bg/cover.png"), "cover.png", "launch"});
+  env_.advanceMs(4'321);
+  platform::BackgroundTransferService::shared().performPendingTransfers();
+  EXPECT_EQ(platform::BackgroundTransferService::shared().identifiersWithWaitingEvents(),
+            std::vector<std::string>{backgroundSessionIdentifier()});
+
+  // The handler arrives first, then the session delivers.
+  handEventsToSubscriber();
+  env_.settle();
+  const auto found = backgroundReports();
+  ASSERT_EQ(found.size(), 1u);
+  const Json& report = found.front();
+  EXPECT_EQ(report["outcome"], "downloaded");
+  EXPECT_EQ(report["fileName"], "cover.png");
+  EXPECT_EQ(report["deferredFrom"], "launch");
+  EXPECT_EQ(report["httpStatus"], 200);
+  EXPECT_EQ(report["bytes"], static_cast<std::int64_t>(png.size()));
+  EXPECT_EQ(report["durationMs"], 4'321);
+  EXPECT_FALSE(report.contains("activityId"));
+  EXPECT_FALSE(report.contains("appState"));
+  EXPECT_EQ(platform::FileManager::readFile(cover("cover.png")), png);
+  EXPECT_TRUE(backgroundTasks().empty());
+
+  // No module finishes the refresh: the timer does, after 20 seconds.
+  EXPECT_EQ(completionCalls_, 0);
+  env_.advanceMs(19'999);
+  EXPECT_EQ(completionCalls_, 0);
+  env_.advanceMs(1);
+  EXPECT_EQ(completionCalls_, 1);
+}
+
+TEST_F(CoverSessionTest, aHandlerThatArrivesAfterTheEventsIsCalledOnceNoRefreshIsPending) {
+  server_.reply("/bg/a.png", "<html>", "text/html");
+  earlierLaunch({"enqueue", server_.url("/bg/a.png"), "a.png", "foreground", "act-2"});
+  platform::BackgroundTransferService::shared().performPendingTransfers();
+
+  // The session is made first (as the module's create hook does at launch).
+  CoverBackgroundSession::shared();
+  env_.settle();
+  const auto found = backgroundReports();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.front()["reason"], "invalid_image");
+  EXPECT_EQ(found.front()["activityId"], "act-2");
+  EXPECT_EQ(found.front()["deferredFrom"], "foreground");
+
+  handEventsToSubscriber();
+  EXPECT_EQ(completionCalls_, 0);  // on the main queue, never inline
+  env_.settle();
+  EXPECT_EQ(completionCalls_, 1);
+}
+
+TEST_F(CoverSessionTest, failuresGiveOneReportEach) {
+  struct Case {
+    const char* path;
+    CoverServer::Route route;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/bg/404.png", {Behaviour::Reply, 404, "text/plain", "gone"}, "http_status"},
+      {"/bg/drop.png", {Behaviour::Drop, 200, "image/png", ""}, "network"},
+  };
+  for (const auto& c : cases) server_.set(c.path, c.route);
+  for (const auto& c : cases) {
+    earlierLaunch({"enqueue", server_.url(c.path), std::filesystem::path(c.path).filename().string(), "app"});
+  }
+  platform::BackgroundTransferService::shared().performPendingTransfers();
+  handEventsToSubscriber();
+  env_.settle();
+  const auto found = backgroundReports();
+  ASSERT_EQ(found.size(), 2u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto name = std::filesystem::path(c.path).filename().string();
+    int count = 0;
+    for (const auto& r : found) {
+      if (r["fileName"] != name) continue;
+      ++count;
+      EXPECT_EQ(r["reason"], c.reason);
+      EXPECT_EQ(r["outcome"], "failed");
+    }
+    EXPECT_EQ(count, 1);
+  }
+  // Nothing was saved, so nothing holds the handler back.
+  EXPECT_EQ(completionCalls_, 1);
+}
+
+TEST_F(CoverSessionTest, anUnreadableDescriptionFallsBackToTheTasksURL) {
+  const std::string png = pngBytes(4, 4);
+  server_.reply("/bg/raw.png", png);
+  server_.reply("/bg/evil.png", png);
+  earlierLaunch({"raw", server_.url("/bg/raw.png"), "{\"fileName\": 7}"});
+  // A name from a description is used only when it is a plain file name.
+  earlierLaunch({"raw", server_.url("/bg/evil.png"),
+                 PendingCover{"../escape.png", "launch", "act", 1.0}.encode()});
+  platform::BackgroundTransferService::shared().performPendingTransfers();
+  handEventsToSubscriber();
+  env_.settle();
+  const auto found = backgroundReports();
+  ASSERT_EQ(found.size(), 2u);
+  for (const auto& r : found) {
+    EXPECT_EQ(r["outcome"], "downloaded");
+    EXPECT_FALSE(r.contains("deferredFrom"));
+    EXPECT_FALSE(r.contains("durationMs"));
+    EXPECT_FALSE(r.contains("activityId"));
+  }
+  EXPECT_TRUE(platform::FileManager::fileExists(cover("raw.png")));
+  EXPECT_TRUE(platform::FileManager::fileExists(cover("evil.png")));
+  EXPECT_FALSE(platform::FileManager::fileExists(container().parent_path() / "escape.png"));
+}
+
+TEST_F(CoverSessionTest, aRestoredRunningTaskKeepsASecondHandOverFromQueuingAnother) {
+  platform::BackgroundTransferService::shared().setTimeouts(8.0, 8.0);
+  server_.set("/bg/slow.png", {Behaviour::Stall, 200, "image/png", ""});
+  earlierLaunch({"enqueue", server_.url("/bg/slow.png"), "slow.png", "launch"});
+
+  auto& session = CoverBackgroundSession::shared();
+  env_.runUntil([&] { return session.isQueued("slow.png"); });
+  CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/slow.png")), "slow.png",
+                                                    CoverDownloadTrigger::foreground, std::nullopt);
+  EXPECT_EQ(backgroundTasks().size(), 1u);
+
+  server_.releaseStalls();
+  finishTransfers();
+  EXPECT_FALSE(session.isQueued("slow.png"));
+  ASSERT_EQ(backgroundReports().size(), 1u);
+  EXPECT_EQ(backgroundReports().front()["reason"], "network");
+
+  // Once that task completed, a new hand-over queues a new one.
+  server_.reply("/bg/slow.png", pngBytes(2, 2));
+  CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/slow.png")), "slow.png",
+                                                    CoverDownloadTrigger::foreground, std::nullopt);
+  finishTransfers();
+  EXPECT_EQ(backgroundReports().back()["outcome"], "downloaded");
+}
+
+TEST_F(CoverSessionTest, eventsOfAnotherSessionCompleteAtOnce) {
+  handEventsToSubscriber("com.other.session");
+  EXPECT_EQ(completionCalls_, 1);
+}
+
+TEST(PendingCoverTest, descriptionsReadOnlyWithTheRightKeysAndAPlainName) {
+  struct Case {
+    const char* text;
+    bool reads;
+  };
+  const Case cases[] = {
+      {R"({"fileName":"a.png","deferredFrom":"launch","enqueuedAt":12.5})", true},
+      {R"({"fileName":"a.png","deferredFrom":"x","enqueuedAt":1,"activityId":null,"other":[1]})", true},
+      {R"({"fileName":"a.png","deferredFrom":"launch","enqueuedAt":"12"})", false},
+      {R"({"fileName":"a.png","deferredFrom":"launch","enqueuedAt":1,"activityId":5})", false},
+      {R"({"deferredFrom":"launch","enqueuedAt":1})", false},
+      {R"({"fileName":"a/b.png","deferredFrom":"launch","enqueuedAt":1})", false},
+      {R"({"fileName":"..","deferredFrom":"launch","enqueuedAt":1})", false},
+      {R"({"fileName":"","deferredFrom":"launch","enqueuedAt":1})", false},
+      {R"({"fileName":"a\u0000.png","deferredFrom":"launch","enqueuedAt":1})", false},
+      {R"({"fileName":"a.png","deferredFrom":"launch","enqueuedAt":1} trailing)", false},
+      {R"({"fileName":"a.png","deferredFrom":"launch","enqueuedAt":1e999})", false},
+      {"not json", false},
+      {"", false},
+      {"[]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PendingCover::decode(c.text).has_value(), c.reads);
+  }
+  EXPECT_FALSE(PendingCover::decode(std::string(100000, '[') + std::string(100000, ']')).has_value());
+  const PendingCover cover{"c.png", "foreground", "act-1", 1767225600.25};
+  const auto back = PendingCover::decode(cover.encode());
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->fileName, "c.png");
+  EXPECT_EQ(back->activityId, "act-1");
+  EXPECT_DOUBLE_EQ(back->enqueuedAt, 1767225600.25);
+  EXPECT_EQ(platform::parseJson(PendingCover{"c.png", "app", std::nullopt, 1}.encode())->contains("activityId"), false);
+}
+
+}  // namespace
+}  // namespace tessaly::testing

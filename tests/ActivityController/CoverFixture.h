@@ -1,0 +1,72 @@
+#pragma once
+// The cover pipeline against a real loopback server: a fresh sandbox with
+// the app-group container, short network time-outs (real time), and helpers
+// that run the store's download as a task and settle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ActivityController/AppGroup.h"
+#include "ActivityController/CoverBackgroundSession.h"
+#include "ActivityController/CoverDownloadReports.h"
+#include "ActivityController/CoverStore.h"
+#include "CoverServer.h"
+#include "platform/dispatch/AsyncValue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/BackgroundTransferService.h"
+#include "platform/testing/TestEnvironment.h"
+
+namespace tessaly::testing {
+
+class CoverTest : public ::testing::Test {
+protected:
+  CoverTest() {
+    std::filesystem::create_directories(container());
+    CoverStore::shared().setTimeouts(0.4, 3.0);
+    platform::BackgroundTransferService::shared().setTimeouts(0.4, 3.0);
+  }
+
+  // No background transfer may outlive the test process's statics.
+  ~CoverTest() override {
+    server_.releaseStalls();
+    platform::BackgroundTransferService::shared().performPendingTransfers();
+  }
+
+  static std::filesystem::path container() { return platform::Sandbox::appGroupContainer(appGroupIdentifier()); }
+  static std::filesystem::path cover(const std::string& name) { return container() / name; }
+
+  platform::AsyncValue<CoverDownloadResult> startDownload(const std::string& url, CoverDownloadTrigger trigger,
+                                                         std::optional<std::string> activityId = std::nullopt) {
+    return platform::runTask([url, trigger, activityId] { return CoverStore::shared().download(url, trigger, activityId); });
+  }
+
+  CoverDownloadResult download(const std::string& url, CoverDownloadTrigger trigger = CoverDownloadTrigger::app,
+                               std::optional<std::string> activityId = std::nullopt) {
+    auto pending = startDownload(url, trigger, std::move(activityId));
+    env_.settle();
+    auto result = pending.peek();
+    EXPECT_TRUE(result.has_value()) << url;
+    return result.value_or(CoverDownloadResult{});
+  }
+
+  // The background transfer service's own work is not the app's: wait for
+  // its transfers, then let their deliveries run.
+  void finishTransfers() {
+    platform::BackgroundTransferService::shared().performPendingTransfers();
+    env_.settle();
+  }
+
+  static std::vector<platform::Json> reports() { return CoverDownloadReports::shared().loadReports(); }
+
+  static std::vector<std::string> backgroundTasks() {
+    return platform::BackgroundTransferService::shared().taskURLs(backgroundSessionIdentifier());
+  }
+
+  platform::testing::TestEnvironment env_;
+  CoverServer server_;
+};
+
+}  // namespace tessaly::testing

@@ -1,0 +1,151 @@
+#include "CoverServer.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <httplib.h>
+
+// Debian's cpp-httplib is a shared library built without ThreadSanitizer, so
+// the sanitizer cannot see its thread pool's locking and would report its
+// own hand-overs as races. Its calls are not checked; everything else is.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
+
+namespace tessaly::testing {
+namespace {
+
+constexpr auto kStallBound = std::chrono::seconds(10);
+
+}  // namespace
+
+CoverServer::CoverServer() : server_(std::make_unique<httplib::Server>()) {
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    Route route;
+    {
+      std::unique_lock lock(mutex_);
+      ++counts_[request.path];
+      auto it = routes_.find(request.path);
+      if (it == routes_.end()) {
+        response.status = 404;
+        response.set_content("not here", "text/plain");
+        return;
+      }
+      route = it->second;
+      if (route.behaviour == Behaviour::StallOnce) {
+        route.behaviour = counts_[request.path] == 1 ? Behaviour::Stall : Behaviour::Reply;
+      }
+      if (route.behaviour == Behaviour::Stall || route.behaviour == Behaviour::Hold) {
+        released_.wait_for(lock, kStallBound, [this] { return releasing_; });
+        route.behaviour = route.behaviour == Behaviour::Stall ? Behaviour::Drop : Behaviour::Reply;
+      }
+    }
+    switch (route.behaviour) {
+      case Behaviour::Reply:
+        response.status = route.status;
+        response.set_content(route.body, route.contentType.c_str());
+        break;
+      case Behaviour::Redirect:
+        response.status = route.status;
+        response.set_header("Location", route.body);
+        break;
+      case Behaviour::Stall:
+      case Behaviour::Hold:
+      case Behaviour::StallOnce:
+      case Behaviour::Drop: {
+        // Promises the whole body, sends a part, then hangs up.
+        const std::string body = route.body.empty() ? std::string(4096, 'x') : route.body;
+        response.status = 200;
+        response.set_content_provider(body.size() * 2, route.contentType.c_str(),
+                                      [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                        if (offset > 0) return false;
+                                        sink.write(body.data(), body.size());
+                                        return true;
+                                      });
+        break;
+      }
+    }
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() that came before the accept loop started would be lost.
+  const auto bound = std::chrono::steady_clock::now() + kStallBound;
+  while (!server_->is_running() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+}
+
+CoverServer::~CoverServer() {
+  releaseStalls();
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void CoverServer::set(const std::string& path, Route route) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = std::move(route);
+}
+
+void CoverServer::releaseStalls() {
+  std::lock_guard lock(mutex_);
+  releasing_ = true;
+  released_.notify_all();
+}
+
+int CoverServer::requests(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = counts_.find(path);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+std::string pngBytes(int width, int height, bool noisy) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0x80);
+  if (noisy) {
+    std::uint32_t x = 2463534242u;
+    for (auto& p : pixels) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      p = static_cast<unsigned char>(x);
+    }
+  }
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+  out.resize(size);
+  return out;
+}
+
+std::string jpegBytes(int width, int height) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 3, 0x40);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace tessaly::testing

@@ -1,0 +1,299 @@
+#include <sys/stat.h>
+
+#include <atomic>
+
+#include "ActivityController/BackgroundExecution.h"
+#include "ActivityController/StoredCoverNames.h"
+#include "CoverFixture.h"
+#include "../NativeCrashLogger/TestTlsServer.h"
+#include "platform/net/TrustStore.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/uikit/Application.h"
+
+namespace tessaly::testing {
+namespace {
+
+using platform::Json;
+using Behaviour = CoverServer::Behaviour;
+
+std::string readFile(const std::filesystem::path& path) { return platform::FileManager::readFile(path).value_or(""); }
+
+// The newest report of a trigger (the background session may have added its own).
+Json lastReport(const std::string& trigger) {
+  const auto all = CoverDownloadReports::shared().loadReports();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if ((*it)["trigger"] == trigger) return *it;
+  }
+  return Json::object();
+}
+
+TEST_F(CoverTest, serverAnswersEndAsTheReasonsSay) {
+  const std::string png = pngBytes(40, 30);
+  const std::string jpeg = jpegBytes(64, 48);
+  struct Case {
+    const char* path;
+    CoverServer::Route route;
+    CoverDownloadOutcome outcome;
+    const char* reason;                  // "" for none
+    std::optional<std::int64_t> status;  // the report's httpStatus
+    const char* message;                 // "" for none; a prefix otherwise
+    bool stored;
+  };
+  const Case cases[] = {
+      {"/a/cover.png", {Behaviour::Reply, 200, "image/png", png}, CoverDownloadOutcome::downloaded, "", 200, "", true},
+      {"/b/cover.jpg", {Behaviour::Reply, 200, "image/jpeg", jpeg}, CoverDownloadOutcome::downloaded, "", 200, "", true},
+      {"/c/missing.png", {Behaviour::Reply, 404, "text/plain", "gone"}, CoverDownloadOutcome::failed, "http_status", 404,
+       "Status: 404", false},
+      {"/d/page.png", {Behaviour::Reply, 200, "text/html", "<html></html>"}, CoverDownloadOutcome::failed,
+       "invalid_image", 200, "Not a decodable image (text/html)", false},
+      {"/e/untyped.png", {Behaviour::Reply, 200, "", "plain bytes"}, CoverDownloadOutcome::failed, "invalid_image", 200,
+       "Not a decodable image (", false},
+      {"/f/moved.png", {Behaviour::Redirect, 302, "", "/a/cover.png"}, CoverDownloadOutcome::downloaded, "", 200, "", true},
+      {"/g/elsewhere.png", {Behaviour::Redirect, 302, "", "ftp://127.0.0.1/cover.png"}, CoverDownloadOutcome::failed,
+       "invalid_url", std::nullopt, "The URL's scheme", false},
+      {"/h/dropped.png", {Behaviour::Drop, 200, "image/png", png}, CoverDownloadOutcome::deferred, "network",
+       std::nullopt, "URLErrorDomain -1005: ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server_.set(c.path, c.route);
+    const std::string name = std::filesystem::path(c.path).filename().string();
+    const auto result = download(server_.url(c.path), CoverDownloadTrigger::activityStarted, "act-1");
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.fileName, name);
+    const Json report = lastReport("activity_started");
+    EXPECT_EQ(report["outcome"], std::string(rawValue(c.outcome)));
+    EXPECT_EQ(report["trigger"], "activity_started");
+    EXPECT_EQ(report["activityId"], "act-1");
+    EXPECT_EQ(report["appState"], "inactive");
+    EXPECT_TRUE(report.contains("durationMs"));
+    EXPECT_EQ(report.value("reason", ""), c.reason);
+    if (c.status) {
+      EXPECT_EQ(report["httpStatus"], *c.status);
+    } else {
+      EXPECT_FALSE(report.contains("httpStatus"));
+    }
+    EXPECT_EQ(report.value("message", "").rfind(c.message, 0), 0u) << report.dump();
+    if (*c.message == '\0') {
+      EXPECT_FALSE(report.contains("message"));
+    }
+    EXPECT_EQ(platform::FileManager::fileExists(cover(name)), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(report["bytes"], static_cast<std::int64_t>(readFile(cover(name)).size()));
+      EXPECT_EQ(readFile(cover(name)), c.route.behaviour == Behaviour::Reply ? c.route.body : png);
+    }
+  }
+}
+
+TEST_F(CoverTest, urlTextsWithoutAFileNameFailWithoutTouchingAnything) {
+  const char* texts[] = {"", "http://127.0.0.1", "http://127.0.0.1/", "http://127.0.0.1/a/.", "http://127.0.0.1/..",
+                         "http://exa mple.com/a.png"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto before = reports().size();
+    const auto result = download(text);
+    EXPECT_EQ(result.outcome, CoverDownloadOutcome::failed);
+    EXPECT_FALSE(result.fileName.has_value());
+    EXPECT_EQ(result.message, std::string("Cannot create URL from the urlString: ") + text + ".");
+    ASSERT_EQ(reports().size(), before + 1);
+    EXPECT_EQ(reports().back()["reason"], "invalid_url");
+    EXPECT_FALSE(reports().back().contains("fileName"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(container()));
+}
+
+TEST_F(CoverTest, aStallTimesOutAndGoesToTheBackgroundSession) {
+  server_.set("/slow/cover.png", {Behaviour::Stall, 200, "image/png", ""});
+  const auto result = download(server_.url("/slow/cover.png"), CoverDownloadTrigger::launch);
+  EXPECT_EQ(result.outcome, CoverDownloadOutcome::deferred);
+  EXPECT_EQ(result.message, "URLErrorDomain -1001: The request timed out.");
+  EXPECT_EQ(lastReport("launch")["reason"], "network");
+  finishTransfers();
+  // The background session took it over and tried once more.
+  EXPECT_EQ(server_.requests("/slow/cover.png"), 2);
+  EXPECT_FALSE(platform::FileManager::fileExists(cover("cover.png")));
+}
+
+TEST_F(CoverTest, concurrentCallersOfOneFileNameShareOneDownload) {
+  server_.reply("/shared/cover.png", pngBytes(20, 20));
+  std::vector<platform::AsyncValue<CoverDownloadResult>> calls;
+  for (int i = 0; i < 100; ++i) {
+    // Different URLs with one last path component share too.
+    calls.push_back(startDownload(server_.url(i % 2 ? "/shared/cover.png" : "/shared/cover.png?v=1"),
+                                  CoverDownloadTrigger::foreground));
+  }
+  env_.settle();
+  for (auto& call : calls) {
+    ASSERT_TRUE(call.peek().has_value());
+    EXPECT_EQ(*call.peek(), calls.front().peek().value());
+  }
+  EXPECT_EQ(calls.front().peek()->outcome, CoverDownloadOutcome::downloaded);
+  EXPECT_EQ(server_.requests("/shared/cover.png"), 1);
+  EXPECT_EQ(reports().size(), 1u);
+}
+
+TEST_F(CoverTest, scansReuseAFailureForSixtySeconds) {
+  server_.reply("/w/cover.png", "nope", "text/plain", 404);
+  const auto first = download(server_.url("/w/cover.png"), CoverDownloadTrigger::launch);
+  EXPECT_EQ(first.outcome, CoverDownloadOutcome::failed);
+
+  env_.advanceMs(59'999);
+  for (auto trigger : {CoverDownloadTrigger::launch, CoverDownloadTrigger::foreground}) {
+    EXPECT_EQ(download(server_.url("/w/cover.png"), trigger), first);
+  }
+  EXPECT_EQ(server_.requests("/w/cover.png"), 1);
+  EXPECT_EQ(reports().size(), 1u);
+
+  // Other triggers never reuse a failure.
+  download(server_.url("/w/cover.png"), CoverDownloadTrigger::app);
+  download(server_.url("/w/cover.png"), CoverDownloadTrigger::activityStarted);
+  EXPECT_EQ(server_.requests("/w/cover.png"), 3);
+
+  env_.advanceMs(60'000);
+  download(server_.url("/w/cover.png"), CoverDownloadTrigger::launch);
+  EXPECT_EQ(server_.requests("/w/cover.png"), 4);
+  EXPECT_EQ(reports().size(), 4u);
+}
+
+TEST_F(CoverTest, aDecodableFileIsCachedAndReportedOnlyForScans) {
+  platform::FileManager::writeAtomically(cover("kept.png"), pngBytes(8, 8));
+  struct Case {
+    CoverDownloadTrigger trigger;
+    bool reported;
+  };
+  const Case cases[] = {{CoverDownloadTrigger::app, false},
+                        {CoverDownloadTrigger::backgroundSession, false},
+                        {CoverDownloadTrigger::activityStarted, true},
+                        {CoverDownloadTrigger::launch, true},
+                        {CoverDownloadTrigger::foreground, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(rawValue(c.trigger)));
+    const auto before = reports().size();
+    const auto result = download(server_.url("/x/kept.png"), c.trigger);
+    EXPECT_EQ(result.outcome, CoverDownloadOutcome::cached);
+    EXPECT_EQ(result.fileName, "kept.png");
+    EXPECT_EQ(reports().size(), before + (c.reported ? 1 : 0));
+  }
+  EXPECT_EQ(server_.requests("/x/kept.png"), 0);
+}
+
+TEST_F(CoverTest, anUndecodableFileThePipelineWroteIsReplaced) {
+  platform::FileManager::writeAtomically(cover("broken.png"), "not an image");
+  StoredCoverNames::shared().insert("broken.png");
+  const std::string png = pngBytes(10, 10);
+  server_.reply("/r/broken.png", png);
+  const auto result = download(server_.url("/r/broken.png"), CoverDownloadTrigger::foreground);
+  EXPECT_EQ(result.outcome, CoverDownloadOutcome::downloaded);
+  EXPECT_EQ(reports().back()["replacedInvalidFile"], true);
+  EXPECT_EQ(readFile(cover("broken.png")), png);
+}
+
+TEST_F(CoverTest, whatThePipelineDidNotWriteIsLeftAlone) {
+  const std::string png = pngBytes(10, 10);
+  std::filesystem::create_directories(cover("folder.png") / "inside");
+  platform::FileManager::writeAtomically(cover("foreign.png"), "someone else's notes");
+  platform::FileManager::writeAtomically(container() / "target.png", png);
+  std::filesystem::create_symlink(container() / "target.png", cover("link.png"));
+  ASSERT_EQ(::mkfifo(cover("pipe.png").c_str(), 0600), 0);
+
+  for (const char* name : {"folder.png", "foreign.png", "link.png", "pipe.png"}) {
+    SCOPED_TRACE(name);
+    server_.reply(std::string("/y/") + name, png);
+    const auto result = download(server_.url(std::string("/y/") + name), CoverDownloadTrigger::activityStarted);
+    EXPECT_EQ(result.outcome, CoverDownloadOutcome::failed);
+    EXPECT_EQ(reports().back()["reason"], "file_write");
+    EXPECT_EQ(reports().back()["httpStatus"], 200);
+    EXPECT_EQ(reports().back()["replacedInvalidFile"], false);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(cover("folder.png") / "inside"));
+  EXPECT_EQ(readFile(cover("foreign.png")), "someone else's notes");
+  EXPECT_TRUE(std::filesystem::is_symlink(cover("link.png")));
+  EXPECT_EQ(readFile(container() / "target.png"), png);
+  // Nothing half-written was left beside them.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(container())) ++entries;
+  EXPECT_EQ(entries, 5u);
+}
+
+TEST_F(CoverTest, backgroundTimeRunningOutDefersToExactlyOneBackgroundDownload) {
+  server_.set("/z/cover.png", {Behaviour::Stall, 200, "image/png", ""});
+  CoverStore::shared().setTimeouts(10.0, 10.0);
+  auto pending = startDownload(server_.url("/z/cover.png"), CoverDownloadTrigger::foreground);
+  env_.runUntil([&] { return server_.requests("/z/cover.png") == 1 && !platform::Application::shared().backgroundTasks().empty(); });
+  const auto tasks = platform::Application::shared().backgroundTasks();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks.front().name, "LiveActivityCover");
+
+  platform::Application::shared().expireBackgroundTasks();
+  env_.settle();
+  ASSERT_TRUE(pending.peek().has_value());
+  EXPECT_EQ(pending.peek()->outcome, CoverDownloadOutcome::deferred);
+  EXPECT_EQ(pending.peek()->message, "URLErrorDomain -999: The request was cancelled.");
+  EXPECT_EQ(lastReport("foreground")["reason"], "background_time_expired");
+  EXPECT_TRUE(platform::Application::shared().backgroundTasks().empty());
+  finishTransfers();
+  // The foreground request and one background download.
+  EXPECT_EQ(server_.requests("/z/cover.png"), 2);
+}
+
+TEST_F(CoverTest, httpsCoversNeedATrustedAuthorityAndVerificationStaysOn) {
+  TestTlsServer tls(env_.sandbox());
+  tls.setBehaviour(TestTlsServer::Behaviour::Reply, 200);
+  const std::string url = "https://" + tls.host() + "/covers/secure.png";
+
+  // Without the test authority the certificate is refused: a transport error.
+  const auto refused = download(url, CoverDownloadTrigger::app);
+  EXPECT_EQ(refused.outcome, CoverDownloadOutcome::deferred);
+  EXPECT_EQ(refused.message.value_or("").rfind("URLErrorDomain -1202: ", 0), 0u) << refused.message.value_or("");
+
+  // Installed on the device, it is trusted; the reply is then judged.
+  platform::TrustStore::setInstalledAuthoritiesFile(tls.certificateFile().string());
+  const auto judged = download(url, CoverDownloadTrigger::app);
+  EXPECT_EQ(judged.outcome, CoverDownloadOutcome::failed);
+  EXPECT_EQ(judged.message, "Not a decodable image (application/json)");
+  platform::TrustStore::setInstalledAuthoritiesFile(std::nullopt);
+}
+
+TEST(CoverStoreNames, fileNameIsThePlainLastPathComponent) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {{"https://cdn.example.com/covers/b.jpg", "b.jpg"},
+                        {"https://cdn.example.com/covers/b.jpg?size=2#top", "b.jpg"},
+                        {"https://cdn.example.com/covers/", "covers"},
+                        {"https://cdn.example.com", std::nullopt},
+                        {"https://cdn.example.com/.", std::nullopt},
+                        {"https://cdn.example.com/a/..", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(CoverStore::coverFileName(*platform::URL::parse(c.url)), c.name);
+  }
+}
+
+TEST(CoverStoreErrors, badAndUnsupportedURLsAreInvalidEverythingElseIsNetwork) {
+  struct Case {
+    std::int64_t code;
+    CoverAttempt::Kind kind;
+    const char* reason;
+  };
+  const Case cases[] = {{-1000, CoverAttempt::Kind::finished, "invalid_url"},
+                        {-1002, CoverAttempt::Kind::finished, "invalid_url"},
+                        {-1001, CoverAttempt::Kind::interrupted, "network"},
+                        {-1004, CoverAttempt::Kind::interrupted, "network"},
+                        {-1005, CoverAttempt::Kind::interrupted, "network"},
+                        {-999, CoverAttempt::Kind::interrupted, "network"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const auto attempt = CoverStore::mapDownloadError({"URLErrorDomain", c.code, "It failed."});
+    EXPECT_EQ(attempt.kind, c.kind);
+    EXPECT_EQ(attempt.kind == CoverAttempt::Kind::finished ? attempt.save.reason : attempt.reason, c.reason);
+  }
+  EXPECT_EQ(CoverStore::networkMessage({"NSPOSIXErrorDomain", 54, "Connection reset."}),
+            "NSPOSIXErrorDomain 54: Connection reset.");
+  // The same code in another domain is not a URL error.
+  EXPECT_EQ(CoverStore::mapDownloadError({"Other", -1000, "x"}).kind, CoverAttempt::Kind::interrupted);
+}
+
+}  // namespace
+}  // namespace tessaly::testing
