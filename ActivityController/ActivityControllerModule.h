@@ -12,7 +12,6 @@
 // is started.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +21,7 @@
 #include "ActivityController/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/modulehost/Module.h"
 
 namespace tessaly {
@@ -38,11 +38,11 @@ public:
 
   // Watches the push-to-start tokens and the newly arriving activities; only
   // the first call per module instance has an effect.
-  void startObservers();
+  void startObservers() EXCLUDES(stateLock_);
   // Sends the tokens that exist now, every time.
   void emitCurrentTokens();
   // Watches one activity's push tokens and its end, once per id until it ends.
-  void observeActivity(const LiveActivity& activity);
+  void observeActivity(const LiveActivity& activity) EXCLUDES(stateLock_);
   // Ends all but the newest running activity of each group; gives the kept ids.
   std::set<std::string> endDuplicateActivities();
 
@@ -52,11 +52,11 @@ public:
   static std::string hexString(const platform::PushToken& token);
 
   // What "setLeaveActions" armed.
-  bool restartShowOnLeave() const;
-  std::optional<std::string> pendingLeaveStart() const;
+  bool restartShowOnLeave() const EXCLUDES(stateLock_);
+  std::optional<std::string> pendingLeaveStart() const EXCLUDES(stateLock_);
 
   // Lets tests check that no event is sent while it is held.
-  std::mutex& stateLockForTesting() { return stateLock_; }
+  platform::Mutex& stateLockForTesting() RETURN_CAPABILITY(stateLock_) { return stateLock_; }
 
 private:
   std::shared_ptr<ActivityControllerModule> self();
@@ -71,15 +71,16 @@ private:
   void sendTokenEvent(platform::Value body);
 
   const std::shared_ptr<platform::SerialQueue> activityQueue_;
-  mutable std::mutex stateLock_;
-  bool pushTokenObserversStarted_ = false;
-  std::set<std::string> observedActivityIds_;
-  bool restartShowOnLeave_ = false;
-  std::optional<std::string> pendingLeaveStart_;
-  bool leaveHandled_ = false;
-  bool coverScanRunning_ = false;
-  std::optional<CoverDownloadTrigger> coverScanQueued_;
-  std::vector<std::function<void()>> coverScanCompletions_;
+  // Taken alone: no other lock is taken while it is held.
+  mutable platform::Mutex stateLock_;
+  bool pushTokenObserversStarted_ GUARDED_BY(stateLock_) = false;
+  std::set<std::string> observedActivityIds_ GUARDED_BY(stateLock_);
+  bool restartShowOnLeave_ GUARDED_BY(stateLock_) = false;
+  std::optional<std::string> pendingLeaveStart_ GUARDED_BY(stateLock_);
+  bool leaveHandled_ GUARDED_BY(stateLock_) = false;
+  bool coverScanRunning_ GUARDED_BY(stateLock_) = false;
+  std::optional<CoverDownloadTrigger> coverScanQueued_ GUARDED_BY(stateLock_);
+  std::vector<std::function<void()>> coverScanCompletions_ GUARDED_BY(stateLock_);
 };
 
 }  // namespace tessaly

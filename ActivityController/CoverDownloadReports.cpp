@@ -12,7 +12,7 @@ CoverDownloadReports& CoverDownloadReports::shared() {
 void CoverDownloadReports::record(const CoverDownloadReport& report) {
   std::function<void()> onRecord;
   {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     std::vector<platform::Json> log = loadReports();
     log.push_back(reportDictionary(report));
     if (log.size() > kMaxCoverDownloadReports) {
@@ -36,8 +36,15 @@ std::vector<platform::Json> CoverDownloadReports::loadReports() const {
   return reports;
 }
 
+std::vector<platform::Json> CoverDownloadReports::takeReports() {
+  platform::MutexLock guard(lock_);
+  std::vector<platform::Json> taken = loadReports();
+  platform::UserDefaults::standard().remove(kCoverDownloadReportsKey);
+  return taken;
+}
+
 void CoverDownloadReports::setOnRecord(std::function<void()> onRecord) {
-  std::lock_guard guard(lock_);
+  platform::MutexLock guard(lock_);
   onRecord_ = std::move(onRecord);
 }
 

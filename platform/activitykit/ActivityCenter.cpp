@@ -13,7 +13,7 @@ namespace {
 
 constexpr Duration kLongestStaleTimer = std::chrono::hours(24 * 365);
 
-bool isRunning(ActivityState state) { return state == ActivityState::Active || state == ActivityState::Stale; }
+bool isRunning(ActivityLifecycleState state) { return state == ActivityLifecycleState::Active || state == ActivityLifecycleState::Stale; }
 
 // The first token of an activity: the bytes of its UUID id.
 PushToken tokenFromId(const std::string& id) {
@@ -54,12 +54,12 @@ void finishAll(std::vector<typename AsyncStream<T>::Continuation>& streams) {
 
 }  // namespace
 
-const char* activityStateName(ActivityState state) {
+const char* activityStateName(ActivityLifecycleState state) {
   switch (state) {
-    case ActivityState::Active: return "active";
-    case ActivityState::Stale: return "stale";
-    case ActivityState::Ended: return "ended";
-    case ActivityState::Dismissed: return "dismissed";
+    case ActivityLifecycleState::Active: return "active";
+    case ActivityLifecycleState::Stale: return "stale";
+    case ActivityLifecycleState::Ended: return "ended";
+    case ActivityLifecycleState::Dismissed: return "dismissed";
   }
   return "active";
 }
@@ -151,11 +151,11 @@ std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attri
 ActivitySnapshot ActivityCenter::snapshotLocked(Record& record) {
   refreshLocked(record);
   record.data.pushTokenSubscriptions = liveCount<PushToken>(record.tokenStreams);
-  record.data.stateSubscriptions = liveCount<ActivityState>(record.stateStreams);
+  record.data.stateSubscriptions = liveCount<ActivityLifecycleState>(record.stateStreams);
   return record.data;
 }
 
-std::optional<ActivityState> ActivityCenter::state(const std::string& id) {
+std::optional<ActivityLifecycleState> ActivityCenter::state(const std::string& id) {
   std::lock_guard lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
@@ -204,9 +204,9 @@ void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityCon
   if (finalContent && isRunning(record->data.state)) record->data.content = std::move(*finalContent);
   cancelStaleTimerLocked(*record);
   if (policy == DismissalPolicy::Immediate) {
-    setStateLocked(*record, ActivityState::Dismissed);
+    setStateLocked(*record, ActivityLifecycleState::Dismissed);
   } else if (isRunning(record->data.state)) {
-    setStateLocked(*record, ActivityState::Ended);
+    setStateLocked(*record, ActivityLifecycleState::Ended);
   }
 }
 
@@ -235,12 +235,12 @@ AsyncStream<PushToken> ActivityCenter::pushTokenUpdates(const std::string& id) {
   return std::move(stream);
 }
 
-AsyncStream<ActivityState> ActivityCenter::activityStateUpdates(const std::string& id) {
-  auto [stream, continuation] = AsyncStream<ActivityState>::make();
+AsyncStream<ActivityLifecycleState> ActivityCenter::activityStateUpdates(const std::string& id) {
+  auto [stream, continuation] = AsyncStream<ActivityLifecycleState>::make();
   std::lock_guard lock(mutex_);
   Record* record = findLocked(id);
   if (record != nullptr) refreshLocked(*record);
-  if (record == nullptr || record->data.state == ActivityState::Dismissed) {
+  if (record == nullptr || record->data.state == ActivityLifecycleState::Dismissed) {
     continuation.finish();
   } else {
     record->stateStreams.push_back(continuation);
@@ -264,8 +264,8 @@ std::vector<std::string> ActivityCenter::dismiss(const std::optional<std::string
   std::vector<std::string> changed;
   for (auto& record : records_) {
     if (id && record.data.id != *id) continue;
-    if (record.data.state == ActivityState::Dismissed) continue;
-    setStateLocked(record, ActivityState::Dismissed);
+    if (record.data.state == ActivityLifecycleState::Dismissed) continue;
+    setStateLocked(record, ActivityLifecycleState::Dismissed);
     changed.push_back(record.data.id);
   }
   return changed;
@@ -278,7 +278,7 @@ std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::st
   for (auto& record : records_) {
     if (id && record.data.id != *id) continue;
     if (!isRunning(record.data.state)) continue;
-    setStateLocked(record, ActivityState::Ended);
+    setStateLocked(record, ActivityLifecycleState::Ended);
     changed.push_back(record.data.id);
   }
   return changed;
@@ -327,26 +327,26 @@ std::optional<std::string> ActivityCenter::latestRunningActivityId() {
 
 std::size_t ActivityCenter::purgeDismissed() {
   std::lock_guard lock(mutex_);
-  return std::erase_if(records_, [](const Record& record) { return record.data.state == ActivityState::Dismissed; });
+  return std::erase_if(records_, [](const Record& record) { return record.data.state == ActivityLifecycleState::Dismissed; });
 }
 
-void ActivityCenter::setStateLocked(Record& record, ActivityState state) {
+void ActivityCenter::setStateLocked(Record& record, ActivityLifecycleState state) {
   if (record.data.state == state) return;
   record.data.state = state;
-  yieldAll<ActivityState>(record.stateStreams, state);
+  yieldAll<ActivityLifecycleState>(record.stateStreams, state);
   if (!isRunning(state)) {
     finishAll<PushToken>(record.tokenStreams);
     cancelStaleTimerLocked(record);
   }
-  if (state == ActivityState::Dismissed) finishAll<ActivityState>(record.stateStreams);
+  if (state == ActivityLifecycleState::Dismissed) finishAll<ActivityLifecycleState>(record.stateStreams);
 }
 
 void ActivityCenter::setContentLocked(Record& record, EncodedActivityContent content) {
   record.data.content = std::move(content);
   cancelStaleTimerLocked(record);
   const auto& stale = record.data.content.staleDate;
-  if (record.data.state == ActivityState::Stale && (!stale || Date::now() < *stale)) {
-    setStateLocked(record, ActivityState::Active);
+  if (record.data.state == ActivityLifecycleState::Stale && (!stale || Date::now() < *stale)) {
+    setStateLocked(record, ActivityLifecycleState::Active);
   }
   refreshLocked(record);
   scheduleStaleTimerLocked(record);
@@ -354,8 +354,8 @@ void ActivityCenter::setContentLocked(Record& record, EncodedActivityContent con
 
 void ActivityCenter::refreshLocked(Record& record) {
   const auto& stale = record.data.content.staleDate;
-  if (record.data.state == ActivityState::Active && stale && Date::now() >= *stale) {
-    setStateLocked(record, ActivityState::Stale);
+  if (record.data.state == ActivityLifecycleState::Active && stale && Date::now() >= *stale) {
+    setStateLocked(record, ActivityLifecycleState::Stale);
   }
 }
 
@@ -365,7 +365,7 @@ void ActivityCenter::refreshAllLocked() {
 
 void ActivityCenter::scheduleStaleTimerLocked(Record& record) {
   const auto& stale = record.data.content.staleDate;
-  if (record.data.state != ActivityState::Active || !stale) return;
+  if (record.data.state != ActivityLifecycleState::Active || !stale) return;
   const double seconds = stale->timeIntervalSince1970 - Date::now().timeIntervalSince1970;
   // A stale date that lies further away than the longest timer is checked
   // again when that timer fires; an unbounded delay would not fit in the

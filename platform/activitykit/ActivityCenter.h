@@ -81,7 +81,7 @@ struct ActivitySnapshot {
   Json attributes;
   ActivityOrigin origin = ActivityOrigin::Request;
   PushType pushType = PushType::None;
-  ActivityState state = ActivityState::Active;
+  ActivityLifecycleState state = ActivityLifecycleState::Active;
   EncodedActivityContent content;
   std::optional<PushToken> pushToken;
   std::vector<ActivityUpdateRecord> updates;  // oldest first; the request's content is not among them
@@ -106,7 +106,7 @@ public:
   std::optional<ActivitySnapshot> snapshot(const std::string& id);
   // Every activity of the type (or of every type, for an empty name), in order.
   std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "");
-  std::optional<ActivityState> state(const std::string& id);
+  std::optional<ActivityLifecycleState> state(const std::string& id);
   std::optional<EncodedActivityContent> content(const std::string& id);
   std::optional<PushToken> pushToken(const std::string& id);
   std::optional<PushToken> pushToStartToken(const std::string& attributesType);
@@ -119,7 +119,7 @@ public:
   void addActivitySink(const std::string& attributesType, ActivitySink sink);
   AsyncStream<PushToken> pushToStartTokenUpdates(const std::string& attributesType);
   AsyncStream<PushToken> pushTokenUpdates(const std::string& id);
-  AsyncStream<ActivityState> activityStateUpdates(const std::string& id);
+  AsyncStream<ActivityLifecycleState> activityStateUpdates(const std::string& id);
 
   // ---- The system's and the user's side (documented above) ----
   void setActivitiesEnabled(bool enabled);
@@ -141,7 +141,7 @@ private:
   struct Record {
     ActivitySnapshot data;
     std::vector<AsyncStream<PushToken>::Continuation> tokenStreams;
-    std::vector<AsyncStream<ActivityState>::Continuation> stateStreams;
+    std::vector<AsyncStream<ActivityLifecycleState>::Continuation> stateStreams;
     std::optional<TimerId> staleTimer;
     std::uint64_t staleGeneration = 0;  // a fired timer of an older generation is stale itself
   };
@@ -150,7 +150,7 @@ private:
   Record* resolveRunningLocked(const std::optional<std::string>& id);
   std::string addLocked(const std::string& attributesType, Json attributes, EncodedActivityContent content,
                         PushType pushType, ActivityOrigin origin);
-  void setStateLocked(Record& record, ActivityState state);
+  void setStateLocked(Record& record, ActivityLifecycleState state);
   void setContentLocked(Record& record, EncodedActivityContent content);
   // Turns an active record stale when its stale date has come.
   void refreshLocked(Record& record);

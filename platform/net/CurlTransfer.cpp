@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/net/HttpText.h"
 #include "platform/net/URLError.h"
 
 namespace platform {
@@ -19,18 +20,6 @@ const bool curlInitialisedAtLoad = [] {
   ensureCurlGlobalInit();
   return true;
 }();
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 struct Transfer {
   const std::atomic<bool>* cancelled = nullptr;
@@ -63,7 +52,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     t->headers.clear();  // a new reply (after a redirect or an interim reply)
   } else if (auto colon = line.find(':'); colon != std::string::npos) {
-    t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    t->headers.emplace_back(trimHttpWhitespace(line.substr(0, colon)), trimHttpWhitespace(line.substr(colon + 1)));
   }
   return n;
 }
@@ -219,7 +208,7 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   char* contentType = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
     std::string type = contentType;
-    response.mimeType = lowercase(trim(type.substr(0, type.find(';'))));
+    response.mimeType = asciiLowercase(trimHttpWhitespace(type.substr(0, type.find(';'))));
   }
   curl_off_t length = -1;
   if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) response.expectedContentLength = length;

@@ -40,7 +40,8 @@ public:
   void writeCrashReport(const CrashReport& report);
   void uploadPendingReport();
   void uploadCrashReport(std::string bytes);
-  void saveState();
+  // True when the state reached the state file.
+  bool saveState();
   void loadState();
 
   std::filesystem::path crashReportPath() const { return cachesDirectory_ / kCrashReportFileName; }

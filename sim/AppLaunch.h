@@ -1,6 +1,9 @@
 #pragma once
-// What the runner does as the host application, the phone's system and the
-// user. Each function throws ScenarioError for a request it cannot carry out.
+// The runner as the host application and the phone's system around it:
+// launching the app whole or as a brownfield host, and the application's
+// transitions. Each function throws ScenarioError for a request it cannot
+// carry out.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,8 +21,5 @@ void applicationTransition(const std::string& transition, const platform::Json& 
 // Registers the recording stand-ins of the host's and the vendors' classes;
 // each call they receive is reported through `report`.
 void registerHostClasses(const std::function<void(const std::string& className, const std::string& selector)>& report);
-
-void activityAction(const platform::Json& options);
-platform::Json renderActivity(const platform::Json& options);
 
 }  // namespace sim

@@ -16,7 +16,7 @@ namespace tessaly {
 namespace {
 
 // The system's lifecycle state of an activity, not the activity-state JSON.
-using SystemState = platform::ActivityState;
+using SystemState = platform::ActivityLifecycleState;
 using platform::AsyncStream;
 using platform::PushToken;
 
@@ -53,7 +53,7 @@ void ActivityControllerModule::sendTokenEvent(platform::Value body) { sendEvent(
 void ActivityControllerModule::startObservers() {
   if (!liveActivitiesSupported()) return;
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     if (pushTokenObserversStarted_) return;
     pushTokenObserversStarted_ = true;
   }
@@ -96,7 +96,7 @@ void ActivityControllerModule::emitCurrentTokens() {
 void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
   const std::string id = activity.id();
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     if (!observedActivityIds_.insert(id).second) return;
   }
   auto tokens = std::make_shared<AsyncStream<PushToken>>(activity.pushTokenUpdates());
@@ -104,7 +104,7 @@ void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
 
   auto reportEnd = [self = self(), id](SystemState state) {
     {
-      std::lock_guard guard(self->stateLock_);
+      platform::MutexLock guard(self->stateLock_);
       self->observedActivityIds_.erase(id);
     }
     self->sendTokenEvent(ActivityTokenEvent::ended(id, platform::activityStateName(state)));
