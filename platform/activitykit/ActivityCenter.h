@@ -25,6 +25,10 @@
 // streams while the service's lock is held, which keeps one order across all
 // subscribers; yielding never runs the consumer's code.
 //
+// Lock order: the service's lock first, then a stream's lock (yielding,
+// finishing) or the timers' lock (scheduling, cancelling the stale timer).
+// Neither of those is ever held while the service's lock is taken.
+//
 // System and user actions (for tests and the scenario runner):
 //   setActivitiesEnabled(enabled)        authorisation on/off ("authorization", field "enabled").
 //                                        Running activities stay; requests and remote starts are refused while off.

@@ -26,7 +26,7 @@ MainQueue& MainQueue::shared() {
 void MainQueue::post(Task task) {
   WorkTracker::begin();
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // The main queue is the top of the main thread: a platform exception
     // that escapes a task is uncaught.
     tasks_.push_back([task = std::move(task)] { runAtThreadTop(task); });
@@ -37,7 +37,7 @@ void MainQueue::post(Task task) {
 bool MainQueue::runOne() {
   Task task;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (tasks_.empty()) return false;
     task = std::move(tasks_.front());
     tasks_.pop_front();
@@ -58,7 +58,7 @@ std::size_t MainQueue::runUntilIdle() {
 }
 
 bool MainQueue::empty() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return tasks_.empty();
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/dispatch/TaskQueue.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -36,8 +37,8 @@ public:
 
 private:
   MainQueue() = default;
-  mutable std::mutex mutex_;
-  std::deque<Task> tasks_;
+  mutable Mutex mutex_;
+  std::deque<Task> tasks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/dispatch/TimerService.h"
 
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Mutex.h"
 
 #include <condition_variable>
 #include <map>
@@ -25,13 +26,13 @@ std::function<void(Task)> posterFor(TaskQueue& queue) {
 }
 
 struct Timers {
-  std::mutex mutex;
-  std::condition_variable changed;
+  Mutex mutex;
+  std::condition_variable_any changed;
   // Ordered by deadline, then by scheduling order.
-  std::map<std::pair<Duration, TimerId>, Timer> byDeadline;
-  std::map<TimerId, Duration> deadlineOf;
-  TimerId nextId = 1;
-  bool threadStarted = false;
+  std::map<std::pair<Duration, TimerId>, Timer> byDeadline GUARDED_BY(mutex);
+  std::map<TimerId, Duration> deadlineOf GUARDED_BY(mutex);
+  TimerId nextId GUARDED_BY(mutex) = 1;
+  bool threadStarted GUARDED_BY(mutex) = false;
 };
 
 Timers& timers() {
@@ -39,7 +40,7 @@ Timers& timers() {
   return *t;
 }
 
-std::optional<Timer> takeDue(Timers& t, Duration limit) {
+std::optional<Timer> takeDue(Timers& t, Duration limit) REQUIRES(t.mutex) {
   if (t.byDeadline.empty()) return std::nullopt;
   auto it = t.byDeadline.begin();
   if (it->first.first > limit) return std::nullopt;
@@ -52,7 +53,7 @@ std::optional<Timer> takeDue(Timers& t, Duration limit) {
 // Real clock only: posts timers as they come due.
 void runRealTimerThread() {
   auto& t = timers();
-  std::unique_lock lock(t.mutex);
+  MutexLock lock(t.mutex);
   for (;;) {
     if (t.byDeadline.empty()) {
       t.changed.wait(lock);
@@ -77,7 +78,7 @@ void TaskQueue::postAfter(Duration delay, Task task) { TimerService::schedule(de
 
 TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
   auto& t = timers();
-  std::lock_guard lock(t.mutex);
+  MutexLock lock(t.mutex);
   const TimerId id = t.nextId++;
   const Duration deadline = Clock::uptime() + (delay.count() < 0 ? Duration(0) : delay);
   t.byDeadline.emplace(std::make_pair(deadline, id), Timer{posterFor(queue), std::move(task)});
@@ -92,7 +93,7 @@ TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
 
 void TimerService::cancel(TimerId id) {
   auto& t = timers();
-  std::lock_guard lock(t.mutex);
+  MutexLock lock(t.mutex);
   auto it = t.deadlineOf.find(id);
   if (it == t.deadlineOf.end()) return;
   t.byDeadline.erase(std::make_pair(it->second, id));
@@ -102,7 +103,7 @@ void TimerService::cancel(TimerId id) {
 
 bool TimerService::fireNextDue(Duration limit) {
   auto& t = timers();
-  std::unique_lock lock(t.mutex);
+  MutexLock lock(t.mutex);
   if (t.byDeadline.empty() || t.byDeadline.begin()->first.first > limit) return false;
   Clock::setManualUptime(t.byDeadline.begin()->first.first);
   auto timer = takeDue(t, limit);
@@ -113,7 +114,7 @@ bool TimerService::fireNextDue(Duration limit) {
 
 std::optional<Duration> TimerService::nextDeadline() {
   auto& t = timers();
-  std::lock_guard lock(t.mutex);
+  MutexLock lock(t.mutex);
   if (t.byDeadline.empty()) return std::nullopt;
   return t.byDeadline.begin()->first.first;
 }

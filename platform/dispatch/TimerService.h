@@ -4,6 +4,10 @@
 // with the manual clock nothing fires until fireNextDue() is called (the test
 // environment and the runner do so while advancing time), and timers fire in
 // deadline order, equal deadlines in scheduling order.
+//
+// Lock order: the timers' lock is taken last. Callers may hold their own
+// lock while they schedule or cancel (the live-activity service does); a
+// timer's task is posted after the timers' lock is released.
 #include <cstdint>
 #include <optional>
 

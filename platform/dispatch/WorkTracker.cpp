@@ -4,10 +4,10 @@ namespace platform {
 namespace {
 
 struct State {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::int64_t pending = 0;
-  std::uint64_t generation = 0;
+  Mutex mutex;
+  std::condition_variable_any changed;
+  std::int64_t pending GUARDED_BY(mutex) = 0;
+  std::uint64_t generation GUARDED_BY(mutex) = 0;
 };
 
 State& state() {
@@ -26,13 +26,13 @@ CountedWorkScope::~CountedWorkScope() { --countedWorkDepth; }
 
 void WorkTracker::begin(std::int64_t units) {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.pending += units;
 }
 
 void WorkTracker::end(std::int64_t units) {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.pending -= units;
   if (s.pending <= 0) {
     ++s.generation;
@@ -42,21 +42,21 @@ void WorkTracker::end(std::int64_t units) {
 
 std::int64_t WorkTracker::pending() {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   return s.pending;
 }
 
 std::int64_t WorkTracker::waitForChange(std::chrono::steady_clock::time_point deadline) {
   auto& s = state();
-  std::unique_lock lock(s.mutex);
+  MutexLock lock(s.mutex);
   const auto seen = s.generation;
-  s.changed.wait_until(lock, deadline, [&] { return s.pending <= 0 || s.generation != seen; });
+  s.changed.wait_until(lock, deadline, [&]() REQUIRES(s.mutex) { return s.pending <= 0 || s.generation != seen; });
   return s.pending;
 }
 
 void WorkTracker::notifyChange() {
   auto& s = state();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   ++s.generation;
   s.changed.notify_all();
 }

@@ -29,19 +29,19 @@ void JavaScriptHandle::listen(const std::string& moduleName) {
 
 void JavaScriptHandle::record(const ModuleEvent& event) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     events_.push_back(event);
   }
   if (onEvent_) onEvent_(event);
 }
 
 std::vector<ModuleEvent> JavaScriptHandle::events() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return events_;
 }
 
 std::vector<ModuleEvent> JavaScriptHandle::events(const std::string& module, const std::string& name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<ModuleEvent> matching;
   for (const auto& e : events_) {
     if (e.module == module && e.name == name) matching.push_back(e);
@@ -50,7 +50,7 @@ std::vector<ModuleEvent> JavaScriptHandle::events(const std::string& module, con
 }
 
 void JavaScriptHandle::clearEvents() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   events_.clear();
 }
 

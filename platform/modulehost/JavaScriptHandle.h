@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/modulehost/ModuleHost.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -36,8 +37,8 @@ private:
   std::shared_ptr<ModuleHost> host_;
   ModuleHost::EventListener onEvent_;
   std::vector<Subscription> subscriptions_;
-  mutable std::mutex mutex_;
-  std::vector<ModuleEvent> events_;
+  mutable Mutex mutex_;
+  std::vector<ModuleEvent> events_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

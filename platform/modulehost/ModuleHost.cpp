@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-std::mutex currentMutex;
+Mutex currentMutex;
 std::weak_ptr<ModuleHost>& currentSlot() {
   static std::weak_ptr<ModuleHost>* slot = new std::weak_ptr<ModuleHost>;
   return *slot;
@@ -30,7 +30,7 @@ void Module::sendEvent(const std::string& name, Value body) {
   std::shared_ptr<ModuleHost> host;
   std::string moduleName;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     host = host_.lock();
     moduleName = name_;
   }
@@ -38,12 +38,12 @@ void Module::sendEvent(const std::string& name, Value body) {
 }
 
 std::shared_ptr<ModuleHost> Module::host() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return host_.lock();
 }
 
 void Module::attach(const std::shared_ptr<ModuleHost>& host, std::string name) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   host_ = host;
   name_ = std::move(name);
 }
@@ -53,12 +53,12 @@ ModuleHost::ModuleHost() : callQueue_(SerialQueue::make("expo.modules.AsyncFunct
 std::shared_ptr<ModuleHost> ModuleHost::make() { return std::shared_ptr<ModuleHost>(new ModuleHost); }
 
 std::shared_ptr<ModuleHost> ModuleHost::current() {
-  std::lock_guard lock(currentMutex);
+  MutexLock lock(currentMutex);
   return currentSlot().lock();
 }
 
 void ModuleHost::setCurrent(const std::shared_ptr<ModuleHost>& host) {
-  std::lock_guard lock(currentMutex);
+  MutexLock lock(currentMutex);
   currentSlot() = host;
 }
 
@@ -66,7 +66,7 @@ void ModuleHost::registerModule(const std::shared_ptr<Module>& module) {
   auto definition = std::make_shared<ModuleDefinition>(module->definition());
   module->attach(shared_from_this(), definition->name());
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const std::string& name = definition->name();
     if (modules_.count(name) == 0) order_.push_back(name);
     modules_[name] = Entry{module, definition};
@@ -83,7 +83,7 @@ void ModuleHost::registerModules(const std::vector<ModuleClass>& classes) {
 void ModuleHost::destroy() {
   std::vector<Entry> entries;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (destroyed_) return;
     destroyed_ = true;
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) entries.push_back(modules_[*it]);
@@ -94,18 +94,18 @@ void ModuleHost::destroy() {
 }
 
 std::shared_ptr<Module> ModuleHost::module(const std::string& name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = modules_.find(name);
   return it == modules_.end() ? nullptr : it->second.module;
 }
 
 std::vector<std::string> ModuleHost::moduleNames() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return order_;
 }
 
 const ModuleDefinition* ModuleHost::definitionOf(const std::string& moduleName) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = modules_.find(moduleName);
   return it == modules_.end() ? nullptr : it->second.definition.get();
 }
@@ -115,7 +115,7 @@ std::shared_ptr<PendingCall> ModuleHost::call(const std::string& moduleName, con
   auto call = std::make_shared<PendingCall>();
   Entry entry;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = modules_.find(moduleName);
     if (destroyed_ || it == modules_.end()) {
       call->settle(CallOutcome::rejected("ERR_MODULE_NOT_FOUND", "Cannot find native module '" + moduleName + "'"));
@@ -156,7 +156,7 @@ Subscription ModuleHost::addEventListener(const std::string& moduleName, EventLi
   std::function<void()> startHook;
   std::uint64_t id;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     id = nextListenerId_++;
     const bool first = std::none_of(listeners_.begin(), listeners_.end(),
                                     [&](const auto& l) { return l.second.module == moduleName; });
@@ -175,7 +175,7 @@ Subscription ModuleHost::addEventListener(const std::string& moduleName, EventLi
 void ModuleHost::removeListener(std::uint64_t id) {
   std::function<void()> stopHook;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = listeners_.find(id);
     if (it == listeners_.end()) return;
     const std::string moduleName = it->second.module;
@@ -192,7 +192,7 @@ void ModuleHost::removeListener(std::uint64_t id) {
 void ModuleHost::emit(const std::string& moduleName, const std::string& eventName, Value body) {
   std::vector<std::shared_ptr<EventListener>> targets;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = modules_.find(moduleName);
     if (it == modules_.end() || !it->second.definition->declaresEvent(eventName)) {
       debugLog("Event '" + eventName + "' is not declared by module '" + moduleName + "'");

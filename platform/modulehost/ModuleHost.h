@@ -22,6 +22,7 @@
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/modulehost/Module.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -75,12 +76,12 @@ private:
   void removeListener(std::uint64_t id);
 
   const std::shared_ptr<SerialQueue> callQueue_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> order_;
-  std::map<std::string, Entry> modules_;
-  std::map<std::uint64_t, Listener> listeners_;
-  std::uint64_t nextListenerId_ = 1;
-  bool destroyed_ = false;
+  mutable Mutex mutex_;
+  std::vector<std::string> order_ GUARDED_BY(mutex_);
+  std::map<std::string, Entry> modules_ GUARDED_BY(mutex_);
+  std::map<std::uint64_t, Listener> listeners_ GUARDED_BY(mutex_);
+  std::uint64_t nextListenerId_ GUARDED_BY(mutex_) = 1;
+  bool destroyed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

@@ -4,8 +4,8 @@ namespace platform {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
-  std::map<std::string, std::shared_ptr<RuntimeClass>> classes;
+  Mutex mutex;
+  std::map<std::string, std::shared_ptr<RuntimeClass>> classes GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -16,25 +16,25 @@ Registry& registry() {
 }  // namespace
 
 bool RuntimeClass::hasClassMethod(const std::string& selector) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return classMethods_.count(selector) > 0;
 }
 
 std::optional<MethodImplementation> RuntimeClass::classMethod(const std::string& selector) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = classMethods_.find(selector);
   if (it == classMethods_.end()) return std::nullopt;
   return it->second;
 }
 
 void RuntimeClass::addClassMethod(const std::string& selector, MethodImplementation implementation) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   classMethods_[selector] = std::move(implementation);
 }
 
 std::optional<MethodImplementation> RuntimeClass::replaceClassMethod(const std::string& selector,
                                                                      MethodImplementation implementation) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::optional<MethodImplementation> previous;
   if (auto it = classMethods_.find(selector); it != classMethods_.end()) previous = std::move(it->second);
   classMethods_[selector] = std::move(implementation);
@@ -47,21 +47,21 @@ std::shared_ptr<RuntimeClass> ClassRegistry::registerClass(const std::string& na
                                                            std::string bundlePath) {
   auto cls = std::make_shared<RuntimeClass>(name, std::move(factory), std::move(bundlePath));
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   r.classes[name] = cls;
   return cls;
 }
 
 std::shared_ptr<RuntimeClass> ClassRegistry::lookup(const std::string& name) {
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   auto it = r.classes.find(name);
   return it == r.classes.end() ? nullptr : it->second;
 }
 
 void ClassRegistry::unregisterClass(const std::string& name) {
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   r.classes.erase(name);
 }
 

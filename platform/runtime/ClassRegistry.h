@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/runtime/RuntimeObject.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -50,8 +51,8 @@ private:
   const std::string name_;
   const InstanceFactory factory_;
   const std::string bundlePath_;
-  mutable std::mutex mutex_;
-  std::map<std::string, MethodImplementation> classMethods_;
+  mutable Mutex mutex_;
+  std::map<std::string, MethodImplementation> classMethods_ GUARDED_BY(mutex_);
 };
 
 class ClassRegistry {
