@@ -5,6 +5,7 @@ packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   libcurl4-openssl-dev liburiparser-dev libpng-dev libjpeg-dev libssl-dev
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
