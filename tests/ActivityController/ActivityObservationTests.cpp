@@ -206,14 +206,19 @@ TEST_F(ActivityControllerTest, noEventIsSentWhileTheStateLockIsHeld) {
   module_ = std::make_shared<ActivityControllerModule>();
   js_->listenToAllEvents([&](const platform::ModuleEvent&) {
     ++seen;
-    // Another thread, so that a lock held by the sending thread shows.
+    // Another thread, so that a lock held by the sending thread shows. The
+    // module's own tasks take the lock for a moment on other threads too, so
+    // only a lock that stays held while the listener waits counts.
     std::thread probe([&] {
       auto& lock = module_->stateLockForTesting();
-      if (lock.try_lock()) {
-        lock.unlock();
-      } else {
-        ++heldWhileSending;
+      for (int attempt = 0; attempt < 100'000; ++attempt) {
+        if (lock.try_lock()) {
+          lock.unlock();
+          return;
+        }
+        std::this_thread::yield();
       }
+      ++heldWhileSending;
     });
     probe.join();
   });
