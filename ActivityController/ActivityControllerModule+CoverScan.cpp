@@ -13,7 +13,7 @@
 namespace tessaly {
 namespace {
 
-using SystemState = platform::ActivityState;
+using SystemState = platform::ActivityLifecycleState;
 
 struct RemoteCover {
   platform::Json state;
@@ -36,7 +36,7 @@ std::optional<RemoteCover> readRemoteCover(const std::string& text) {
 }  // namespace
 
 bool ActivityControllerModule::requestCoverScan(CoverDownloadTrigger trigger, std::function<void()> completion) {
-  std::lock_guard guard(stateLock_);
+  platform::MutexLock guard(stateLock_);
   coverScanCompletions_.push_back(std::move(completion));
   if (!coverScanRunning_) {
     coverScanRunning_ = true;
@@ -60,7 +60,7 @@ void ActivityControllerModule::runCoverScan(CoverDownloadTrigger trigger) {
     scanActivityCovers(*next);
     std::vector<std::function<void()>> completions;
     {
-      std::lock_guard guard(stateLock_);
+      platform::MutexLock guard(stateLock_);
       next = coverScanQueued_;
       coverScanQueued_.reset();
       if (!next) {

@@ -123,7 +123,7 @@ void ActivityControllerModule::registerLifecycleObservers() {
   };
   std::vector<platform::NotificationObserver> replaced;
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     replaced = std::exchange(lifecycleObservers_, std::move(observers));
   }
   for (const auto& token : replaced) center.removeObserver(token);
@@ -132,7 +132,7 @@ void ActivityControllerModule::registerLifecycleObservers() {
 void ActivityControllerModule::removeLifecycleObservers() {
   std::vector<platform::NotificationObserver> observers;
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     observers = std::exchange(lifecycleObservers_, {});
   }
   for (const auto& token : observers) platform::NotificationCenter::defaultCenter().removeObserver(token);
@@ -140,7 +140,7 @@ void ActivityControllerModule::removeLifecycleObservers() {
 
 void ActivityControllerModule::handleBecomeActive() {
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     leaveHandled_ = false;
   }
   if (liveActivitiesSupported()) startCoverScan(CoverDownloadTrigger::foreground, [] {});
@@ -151,7 +151,7 @@ void ActivityControllerModule::handleLeave() {
   bool restart = false;
   std::optional<std::string> pending;
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     if (leaveHandled_) return;
     leaveHandled_ = true;
     restart = restartShowOnLeave_;
@@ -161,7 +161,7 @@ void ActivityControllerModule::handleLeave() {
   if (!platform::ActivityAuthorizationInfo().areActivitiesEnabled()) return;
   if (restart) restartShowActivities();
   if (!pending || !startArmedActivity(*pending)) return;
-  std::lock_guard guard(stateLock_);
+  platform::MutexLock guard(stateLock_);
   // "setLeaveActions" may have armed another text meanwhile; that one stays.
   if (pendingLeaveStart_ == pending) pendingLeaveStart_.reset();
 }

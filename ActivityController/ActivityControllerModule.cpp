@@ -10,7 +10,6 @@
 #include "ActivityController/ContentValidation.h"
 #include "ActivityController/CoverDownloadReports.h"
 #include "platform/dispatch/Executor.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
@@ -67,15 +66,7 @@ platform::ModuleDefinition ActivityControllerModule::definition() {
   });
 
   d.asyncFunction("consumeCoverDownloadReports", {}, [](const Arguments&, Promise promise) {
-    auto& reports = CoverDownloadReports::shared();
-    std::vector<Value> taken;
-    {
-      // Read and remove in one step, so a report recorded meanwhile lands in
-      // this answer or in the next, never in both or neither.
-      std::lock_guard guard(reports.lock());
-      taken = reports.loadReports();
-      platform::UserDefaults::standard().remove(kCoverDownloadReportsKey);
-    }
+    const std::vector<Value> taken = CoverDownloadReports::shared().takeReports();
     promise.resolve(Value(taken));
   });
 
@@ -91,7 +82,7 @@ platform::ModuleDefinition ActivityControllerModule::definition() {
   d.asyncFunction("setLeaveActions", {platform::required(ValueType::Boolean), platform::optional(ValueType::String)},
                   [this](const Arguments& args, Promise promise) {
                     {
-                      std::lock_guard guard(stateLock_);
+                      platform::MutexLock guard(stateLock_);
                       restartShowOnLeave_ = args[0].get<bool>();
                       pendingLeaveStart_ = args[1].is_string() ? std::optional(args[1].get<std::string>())
                                                                : std::nullopt;
@@ -169,12 +160,12 @@ void ActivityControllerModule::onDestroy() {
 }
 
 bool ActivityControllerModule::restartShowOnLeave() const {
-  std::lock_guard guard(stateLock_);
+  platform::MutexLock guard(stateLock_);
   return restartShowOnLeave_;
 }
 
 std::optional<std::string> ActivityControllerModule::pendingLeaveStart() const {
-  std::lock_guard guard(stateLock_);
+  platform::MutexLock guard(stateLock_);
   return pendingLeaveStart_;
 }
 

@@ -12,7 +12,6 @@
 // is started.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +23,7 @@
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/modulehost/Module.h"
 
 namespace tessaly {
@@ -40,11 +40,11 @@ public:
 
   // Watches the push-to-start tokens and the newly arriving activities; only
   // the first call per module instance has an effect.
-  void startObservers();
+  void startObservers() EXCLUDES(stateLock_);
   // Sends the tokens that exist now, every time.
   void emitCurrentTokens();
   // Watches one activity's push tokens and its end, once per id until it ends.
-  void observeActivity(const LiveActivity& activity);
+  void observeActivity(const LiveActivity& activity) EXCLUDES(stateLock_);
   // Ends all but the newest running activity of each group; gives the kept ids.
   std::set<std::string> endDuplicateActivities();
 
@@ -68,8 +68,8 @@ public:
   std::optional<std::string> localizeCover(const LiveActivity& activity, CoverDownloadTrigger trigger);
 
   // What "setLeaveActions" armed.
-  bool restartShowOnLeave() const;
-  std::optional<std::string> pendingLeaveStart() const;
+  bool restartShowOnLeave() const EXCLUDES(stateLock_);
+  std::optional<std::string> pendingLeaveStart() const EXCLUDES(stateLock_);
 
   // Leave actions: the app's and the scene's notifications of leaving and
   // returning, observed on the main queue from the create hook to the
@@ -86,7 +86,7 @@ public:
   bool startArmedActivity(const std::string& json);
 
   // Lets tests check that no event is sent while it is held.
-  std::mutex& stateLockForTesting() { return stateLock_; }
+  platform::Mutex& stateLockForTesting() RETURN_CAPABILITY(stateLock_) { return stateLock_; }
 
 private:
   std::shared_ptr<ActivityControllerModule> self();
@@ -102,7 +102,7 @@ private:
   // An event of one activity, kept before that activity's "ended" (see
   // ActivityEventOrder); reportEnd sends that "ended" once.
   void sendActivityEvent(const std::string& id, platform::Value body);
-  void reportEnd(const std::string& id, platform::ActivityState state);
+  void reportEnd(const std::string& id, platform::ActivityLifecycleState state);
   void releaseActivityEvents(const std::string& id);
   // Requests a scan and starts it in a task of its own when this request
   // must run it.
@@ -115,16 +115,17 @@ private:
 
   const std::shared_ptr<platform::SerialQueue> activityQueue_;
   ActivityEventOrder eventOrder_;
-  mutable std::mutex stateLock_;
-  bool pushTokenObserversStarted_ = false;
-  std::set<std::string> observedActivityIds_;
-  bool restartShowOnLeave_ = false;
-  std::optional<std::string> pendingLeaveStart_;
-  bool leaveHandled_ = false;
-  std::vector<platform::NotificationObserver> lifecycleObservers_;
-  bool coverScanRunning_ = false;
-  std::optional<CoverDownloadTrigger> coverScanQueued_;
-  std::vector<std::function<void()>> coverScanCompletions_;
+  // Taken alone: no other lock is taken while it is held.
+  mutable platform::Mutex stateLock_;
+  bool pushTokenObserversStarted_ GUARDED_BY(stateLock_) = false;
+  std::set<std::string> observedActivityIds_ GUARDED_BY(stateLock_);
+  bool restartShowOnLeave_ GUARDED_BY(stateLock_) = false;
+  std::optional<std::string> pendingLeaveStart_ GUARDED_BY(stateLock_);
+  bool leaveHandled_ GUARDED_BY(stateLock_) = false;
+  std::vector<platform::NotificationObserver> lifecycleObservers_ GUARDED_BY(stateLock_);
+  bool coverScanRunning_ GUARDED_BY(stateLock_) = false;
+  std::optional<CoverDownloadTrigger> coverScanQueued_ GUARDED_BY(stateLock_);
+  std::vector<std::function<void()>> coverScanCompletions_ GUARDED_BY(stateLock_);
 };
 
 }  // namespace tessaly

@@ -8,7 +8,6 @@
 namespace tessaly {
 
 inline constexpr const char* kTokenEventName = "onLiveActivityTokenEvent";
-inline constexpr const char* kCoverDownloadReportEventName = "onCoverDownloadReport";
 
 namespace ActivityTokenEvent {
 

@@ -12,7 +12,7 @@ CoverDownloadReports& CoverDownloadReports::shared() {
 void CoverDownloadReports::record(const CoverDownloadReport& report) {
   std::function<void()> onRecord;
   {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     std::vector<platform::Json> log = loadReports();
     log.push_back(reportDictionary(report));
     if (log.size() > kMaxCoverDownloadReports) {
@@ -36,9 +36,16 @@ std::vector<platform::Json> CoverDownloadReports::loadReports() const {
   return reports;
 }
 
+std::vector<platform::Json> CoverDownloadReports::takeReports() {
+  platform::MutexLock guard(lock_);
+  std::vector<platform::Json> taken = loadReports();
+  platform::UserDefaults::standard().remove(kCoverDownloadReportsKey);
+  return taken;
+}
+
 void CoverDownloadReports::setOnRecord(std::function<void()> onRecord, const void* owner) {
   std::function<void()> replaced;  // released outside the lock
-  std::lock_guard guard(lock_);
+  platform::MutexLock guard(lock_);
   replaced = std::move(onRecord_);
   onRecord_ = std::move(onRecord);
   onRecordOwner_ = onRecord_ ? owner : nullptr;
@@ -47,7 +54,7 @@ void CoverDownloadReports::setOnRecord(std::function<void()> onRecord, const voi
 void CoverDownloadReports::clearOnRecord(const void* owner) {
   std::function<void()> cleared;
   {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (onRecordOwner_ != owner) return;
     cleared = std::move(onRecord_);
     onRecord_ = nullptr;

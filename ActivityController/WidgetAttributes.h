@@ -3,6 +3,7 @@
 // same two types with the same coding; change neither without the other.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,22 +13,22 @@ namespace tessaly {
 
 // No stored fields: every activity is requested with an empty value.
 struct WidgetAttributes {
-  static constexpr std::string_view kActivityTypeName = "WidgetAttributes";
+  static constexpr std::string_view kTypeName = "WidgetAttributes";
 
   // The content state: the activity-state JSON text, carried unchanged.
   struct ContentState {
     std::string data;
 
     platform::Json encode() const;
-    // Throws the JSON library's error when "data" is missing or not a string.
-    static ContentState decode(const platform::Json& encoded);
+    // No value when "data" is missing or not a string.
+    static std::optional<ContentState> decode(const platform::Json& encoded);
 
     bool operator==(const ContentState& other) const { return data == other.data; }
   };
 
   platform::Json encode() const { return platform::Json::object(); }
   // Reads nothing, so any encoded form decodes.
-  static WidgetAttributes decode(const platform::Json&) { return {}; }
+  static std::optional<WidgetAttributes> decode(const platform::Json&) { return WidgetAttributes{}; }
 };
 
 }  // namespace tessaly

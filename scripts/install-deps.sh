@@ -6,6 +6,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   libcurl4-openssl-dev liburiparser-dev libpng-dev libjpeg-dev libssl-dev
   libwebp-dev libgif-dev libcairo2-dev time
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 #include "platform/activitykit/ActivityCenter.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
-#include "sim/SystemDriver.h"
+#include "sim/ActivityActions.h"
 
 namespace sim {
 using platform::ActivityCenter;

@@ -14,7 +14,8 @@
 #include "platform/uikit/Window.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
-#include "sim/SystemDriver.h"
+#include "sim/AppLaunch.h"
+#include "sim/BrownfieldHost.h"
 
 namespace sim {
 using platform::Json;

@@ -22,7 +22,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
-#include "sim/SystemDriver.h"
+#include "sim/BrownfieldHost.h"
 
 namespace sim {
 using platform::Json;

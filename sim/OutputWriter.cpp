@@ -6,7 +6,7 @@ namespace sim {
 
 void OutputWriter::write(const platform::Json& line) {
   const std::string text = platform::writeJson(line);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Mutex.h"
 
 namespace sim {
 
@@ -12,7 +13,7 @@ public:
   void write(const platform::Json& line);
 
 private:
-  std::mutex mutex_;
+  platform::Mutex mutex_;
 };
 
 }  // namespace sim

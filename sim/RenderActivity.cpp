@@ -17,7 +17,7 @@
 #include "platform/log/LogSink.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
-#include "sim/SystemDriver.h"
+#include "sim/RenderActivity.h"
 
 extern char** environ;
 
@@ -97,17 +97,17 @@ Json renderActivity(const Json& options) {
   if (!id) throw ScenarioError("no running activity to render");
   auto snapshot = center.snapshot(*id);
   if (!snapshot) throw ScenarioError("unknown activity " + *id);
-  if (snapshot->state == platform::ActivityState::Dismissed) throw ScenarioError("activity " + *id + " is dismissed");
+  if (snapshot->state == platform::ActivityLifecycleState::Dismissed) throw ScenarioError("activity " + *id + " is dismissed");
 
   std::vector<std::string> args = {"Tickerlet", "--sandbox", platform::Sandbox::root().string(), "--surface", surface,
                                    "--now", std::to_string(platform::Clock::nowMs())};
-  if (snapshot->state == platform::ActivityState::Stale) args.push_back("--stale");
+  if (snapshot->state == platform::ActivityLifecycleState::Stale) args.push_back("--stale");
   const ExtensionRun run = runExtension(args, platform::writeJson(snapshot->content.state));
   passOnLogLines(run.err);
   if (run.status != 0) throw ScenarioError("the extension failed: " + run.err);
   auto tree = platform::parseJson(run.out);
   if (!tree) throw ScenarioError("the extension gave no view tree");
-  Json result = {{"activityId", *id}, {"surface", surface}, {"stale", snapshot->state == platform::ActivityState::Stale}};
+  Json result = {{"activityId", *id}, {"surface", surface}, {"stale", snapshot->state == platform::ActivityLifecycleState::Stale}};
   result["tree"] = *tree;
   return result;
 }

@@ -8,7 +8,7 @@
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
 #include "sim/ScenarioRunner.h"
-#include "sim/SystemDriver.h"
+#include "sim/BrownfieldHost.h"
 
 namespace sim {
 using platform::Json;

@@ -12,12 +12,15 @@
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/ModuleHost.h"
 #include "platform/uikit/Device.h"
-#include "sim/DeviceServices.h"
+#include "sim/ActivityActions.h"
+#include "sim/AppLaunch.h"
 #include "sim/BackgroundTransfers.h"
+#include "sim/DeviceServices.h"
+#include "sim/RenderActivity.h"
 #include "sim/SandboxLayout.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
-#include "sim/SystemDriver.h"
+#include "sim/SceneActions.h"
 
 namespace sim {
 using platform::Json;

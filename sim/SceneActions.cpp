@@ -27,7 +27,7 @@
 #include "platform/vendors/QuickActionsAppDelegate.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
-#include "sim/SystemDriver.h"
+#include "sim/SceneActions.h"
 
 namespace sim {
 using platform::Json;

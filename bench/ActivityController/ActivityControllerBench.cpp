@@ -97,7 +97,7 @@ void endDuplicateActivities(benchmark::State& state) {
     for (std::int64_t i = 0; i < count; ++i) {
       const std::string text = i % 2 == 0 ? typicalState(kNowMs + 3'600'000 + i, kNowMs + i)
                                           : Json{{"type", "reward"}, {"createdAt", kNowMs + i}}.dump();
-      center.request(std::string(tessaly::WidgetAttributes::kActivityTypeName), Json::object(),
+      center.request(std::string(tessaly::WidgetAttributes::kTypeName), Json::object(),
                      {tessaly::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, platform::PushType::Token);
     }
     state.ResumeTiming();

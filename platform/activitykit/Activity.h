@@ -4,10 +4,7 @@
 // is a cheap value; its properties read the service's current values, as the
 // phone's activity object does. Static functions act on every activity of A.
 //
-// A must provide:
-//   static constexpr std::string_view kActivityTypeName;  // e.g. "WidgetAttributes"
-//   Json encode() const;  static A decode(const Json&);   // may throw
-//   typename A::ContentState with the same encode()/decode() pair.
+// A is an ActivityAttributes type (ActivityAttributes.h).
 //
 // Version gates: everything here needs iOS 16.2, push-to-start tokens need
 // iOS 17.2 (see Device). Using them on an older system is a programming
@@ -20,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/activitykit/ActivityAttributes.h"
 #include "platform/activitykit/ActivityAuthorizationInfo.h"
 #include "platform/activitykit/ActivityCenter.h"
 #include "platform/dispatch/Fatal.h"
@@ -27,7 +25,7 @@
 
 namespace platform {
 
-template <class A>
+template <ActivityAttributes A>
 struct ActivityContent {
   typename A::ContentState state;
   std::optional<Date> staleDate;
@@ -42,7 +40,7 @@ inline void requireSystemVersion(int major, int minor, const char* what) {
 }
 }  // namespace detail
 
-template <class A>
+template <ActivityAttributes A>
 class Activity {
 public:
   using ContentState = typename A::ContentState;
@@ -80,8 +78,8 @@ public:
 
   const std::string& id() const { return id_; }
 
-  ActivityState activityState() const {
-    return ActivityCenter::shared().state(id_).value_or(ActivityState::Dismissed);
+  ActivityLifecycleState activityState() const {
+    return ActivityCenter::shared().state(id_).value_or(ActivityLifecycleState::Dismissed);
   }
   // A forgotten activity reads as dismissed, with an empty content state,
   // no stale date, empty attributes and no push token.
@@ -93,13 +91,14 @@ public:
   ContentState contentState() const { return content().state; }
   A attributes() const {
     auto snapshot = ActivityCenter::shared().snapshot(id_);
+    // A forgotten activity, or attributes that do not decode, give the defaults.
     if (!snapshot) return A{};
-    return A::decode(snapshot->attributes);
+    return A::decode(snapshot->attributes).value_or(A{});
   }
   std::optional<PushToken> pushToken() const { return ActivityCenter::shared().pushToken(id_); }
 
   AsyncStream<PushToken> pushTokenUpdates() const { return ActivityCenter::shared().pushTokenUpdates(id_); }
-  AsyncStream<ActivityState> activityStateUpdates() const {
+  AsyncStream<ActivityLifecycleState> activityStateUpdates() const {
     return ActivityCenter::shared().activityStateUpdates(id_);
   }
 
@@ -120,17 +119,15 @@ public:
 private:
   explicit Activity(std::string id) : id_(std::move(id)) {}
 
-  static std::string typeName() { return std::string(A::kActivityTypeName); }
+  static std::string typeName() { return std::string(A::kTypeName); }
 
   static EncodedActivityContent encodeContent(const ActivityContent<A>& content) {
     return EncodedActivityContent{content.state.encode(), content.staleDate, content.relevanceScore};
   }
   ContentState decodeState(const Json& encoded) const {
-    try {
-      return ContentState::decode(encoded);
-    } catch (const std::exception&) {
-      fatalError("The content state of activity " + id_ + " does not decode");
-    }
+    auto state = ContentState::decode(encoded);
+    if (!state) fatalError("The content state of activity " + id_ + " does not decode");
+    return std::move(*state);
   }
 
   std::string id_;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr Duration kLongestStaleTimer = std::chrono::hours(24 * 365);
 
-bool isRunning(ActivityState state) { return state == ActivityState::Active || state == ActivityState::Stale; }
+bool isRunning(ActivityLifecycleState state) { return state == ActivityLifecycleState::Active || state == ActivityLifecycleState::Stale; }
 
 // The first token of an activity: the bytes of its UUID id.
 PushToken tokenFromId(const std::string& id) {
@@ -55,12 +55,12 @@ void finishAll(std::vector<typename AsyncStream<T>::Continuation>& streams) {
 
 }  // namespace
 
-const char* activityStateName(ActivityState state) {
+const char* activityStateName(ActivityLifecycleState state) {
   switch (state) {
-    case ActivityState::Active: return "active";
-    case ActivityState::Stale: return "stale";
-    case ActivityState::Ended: return "ended";
-    case ActivityState::Dismissed: return "dismissed";
+    case ActivityLifecycleState::Active: return "active";
+    case ActivityLifecycleState::Stale: return "stale";
+    case ActivityLifecycleState::Ended: return "ended";
+    case ActivityLifecycleState::Dismissed: return "dismissed";
   }
   return "active";
 }
@@ -126,7 +126,7 @@ void ActivityCenter::eraseLocked(const std::string& id) {
   Record& record = it->second;
   cancelStaleTimerLocked(record);
   finishAll<PushToken>(record.tokenStreams);
-  finishAll<ActivityState>(record.stateStreams);
+  finishAll<ActivityLifecycleState>(record.stateStreams);
   order_.erase(record.position);
   records_.erase(it);
 }
@@ -176,11 +176,11 @@ std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attri
 ActivitySnapshot ActivityCenter::snapshotLocked(Record& record) {
   refreshLocked(record);
   record.data.pushTokenSubscriptions = liveCount<PushToken>(record.tokenStreams);
-  record.data.stateSubscriptions = liveCount<ActivityState>(record.stateStreams);
+  record.data.stateSubscriptions = liveCount<ActivityLifecycleState>(record.stateStreams);
   return record.data;
 }
 
-std::optional<ActivityState> ActivityCenter::state(const std::string& id) {
+std::optional<ActivityLifecycleState> ActivityCenter::state(const std::string& id) {
   MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
@@ -229,9 +229,9 @@ void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityCon
   if (finalContent && isRunning(record->data.state)) record->data.content = std::move(*finalContent);
   cancelStaleTimerLocked(*record);
   if (policy == DismissalPolicy::Immediate) {
-    setStateLocked(*record, ActivityState::Dismissed);
+    setStateLocked(*record, ActivityLifecycleState::Dismissed);
   } else if (isRunning(record->data.state)) {
-    setStateLocked(*record, ActivityState::Ended);
+    setStateLocked(*record, ActivityLifecycleState::Ended);
   }
 }
 
@@ -260,12 +260,12 @@ AsyncStream<PushToken> ActivityCenter::pushTokenUpdates(const std::string& id) {
   return std::move(stream);
 }
 
-AsyncStream<ActivityState> ActivityCenter::activityStateUpdates(const std::string& id) {
-  auto [stream, continuation] = AsyncStream<ActivityState>::make();
+AsyncStream<ActivityLifecycleState> ActivityCenter::activityStateUpdates(const std::string& id) {
+  auto [stream, continuation] = AsyncStream<ActivityLifecycleState>::make();
   MutexLock lock(mutex_);
   Record* record = findLocked(id);
   if (record != nullptr) refreshLocked(*record);
-  if (record == nullptr || record->data.state == ActivityState::Dismissed) {
+  if (record == nullptr || record->data.state == ActivityLifecycleState::Dismissed) {
     continuation.finish();
   } else {
     record->stateStreams.push_back(continuation);
@@ -289,8 +289,8 @@ std::vector<std::string> ActivityCenter::dismiss(const std::optional<std::string
   std::vector<std::string> changed;
   for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
     Record* record = findLocked(each);
-    if (record == nullptr || record->data.state == ActivityState::Dismissed) continue;
-    setStateLocked(*record, ActivityState::Dismissed);
+    if (record == nullptr || record->data.state == ActivityLifecycleState::Dismissed) continue;
+    setStateLocked(*record, ActivityLifecycleState::Dismissed);
     changed.push_back(each);
   }
   return changed;
@@ -303,7 +303,7 @@ std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::st
   for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
     Record* record = findLocked(each);
     if (record == nullptr || !isRunning(record->data.state)) continue;
-    setStateLocked(*record, ActivityState::Ended);
+    setStateLocked(*record, ActivityLifecycleState::Ended);
     changed.push_back(each);
   }
   return changed;
@@ -355,23 +355,23 @@ std::size_t ActivityCenter::purgeDismissed() {
   forgetDismissedLocked();
   std::vector<std::string> dismissed;
   for (const auto& id : order_) {
-    if (records_.at(id).data.state == ActivityState::Dismissed) dismissed.push_back(id);
+    if (records_.at(id).data.state == ActivityLifecycleState::Dismissed) dismissed.push_back(id);
   }
   for (const auto& id : dismissed) eraseLocked(id);
   dismissals_.clear();
   return dismissed.size();
 }
 
-void ActivityCenter::setStateLocked(Record& record, ActivityState state) {
+void ActivityCenter::setStateLocked(Record& record, ActivityLifecycleState state) {
   if (record.data.state == state) return;
   record.data.state = state;
-  yieldAll<ActivityState>(record.stateStreams, state);
+  yieldAll<ActivityLifecycleState>(record.stateStreams, state);
   if (!isRunning(state)) {
     finishAll<PushToken>(record.tokenStreams);
     cancelStaleTimerLocked(record);
   }
-  if (state == ActivityState::Dismissed) {
-    finishAll<ActivityState>(record.stateStreams);
+  if (state == ActivityLifecycleState::Dismissed) {
+    finishAll<ActivityLifecycleState>(record.stateStreams);
     dismissals_.push_back(Dismissal{Clock::uptime(), record.data.id});
   }
 }
@@ -380,8 +380,8 @@ void ActivityCenter::setContentLocked(Record& record, EncodedActivityContent con
   record.data.content = std::move(content);
   cancelStaleTimerLocked(record);
   const auto& stale = record.data.content.staleDate;
-  if (record.data.state == ActivityState::Stale && (!stale || Date::now() < *stale)) {
-    setStateLocked(record, ActivityState::Active);
+  if (record.data.state == ActivityLifecycleState::Stale && (!stale || Date::now() < *stale)) {
+    setStateLocked(record, ActivityLifecycleState::Active);
   }
   refreshLocked(record);
   scheduleStaleTimerLocked(record);
@@ -389,8 +389,8 @@ void ActivityCenter::setContentLocked(Record& record, EncodedActivityContent con
 
 void ActivityCenter::refreshLocked(Record& record) {
   const auto& stale = record.data.content.staleDate;
-  if (record.data.state == ActivityState::Active && stale && Date::now() >= *stale) {
-    setStateLocked(record, ActivityState::Stale);
+  if (record.data.state == ActivityLifecycleState::Active && stale && Date::now() >= *stale) {
+    setStateLocked(record, ActivityLifecycleState::Stale);
   }
 }
 
@@ -405,7 +405,7 @@ std::vector<std::string> ActivityCenter::idsLocked() const {
 
 void ActivityCenter::scheduleStaleTimerLocked(Record& record) {
   const auto& stale = record.data.content.staleDate;
-  if (record.data.state != ActivityState::Active || !stale) return;
+  if (record.data.state != ActivityLifecycleState::Active || !stale) return;
   const double seconds = stale->timeIntervalSince1970 - Date::now().timeIntervalSince1970;
   // A stale date that lies further away than the longest timer is checked
   // again when that timer fires; an unbounded delay would not fit in the

@@ -32,6 +32,10 @@
 // timer service's lock (yielding, finishing, scheduling); neither of those
 // ever calls back into the service.
 //
+// Lock order: the service's lock first, then a stream's lock (yielding,
+// finishing) or the timers' lock (scheduling, cancelling the stale timer).
+// Neither of those is ever held while the service's lock is taken.
+//
 // System and user actions (for tests and the scenario runner):
 //   setActivitiesEnabled(enabled)        authorisation on/off ("authorization", field "enabled").
 //                                        Running activities stay; requests and remote starts are refused while off.
@@ -96,7 +100,7 @@ struct ActivitySnapshot {
   Json attributes;
   ActivityOrigin origin = ActivityOrigin::Request;
   PushType pushType = PushType::None;
-  ActivityState state = ActivityState::Active;
+  ActivityLifecycleState state = ActivityLifecycleState::Active;
   EncodedActivityContent content;
   std::optional<PushToken> pushToken;
   std::vector<ActivityUpdateRecord> updates;  // oldest first; the request's content is not among them
@@ -122,7 +126,7 @@ public:
   std::optional<ActivitySnapshot> snapshot(const std::string& id) EXCLUDES(mutex_);
   // Every activity of the type (or of every type, for an empty name), in order.
   std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "") EXCLUDES(mutex_);
-  std::optional<ActivityState> state(const std::string& id) EXCLUDES(mutex_);
+  std::optional<ActivityLifecycleState> state(const std::string& id) EXCLUDES(mutex_);
   std::optional<EncodedActivityContent> content(const std::string& id) EXCLUDES(mutex_);
   std::optional<PushToken> pushToken(const std::string& id) EXCLUDES(mutex_);
   std::optional<PushToken> pushToStartToken(const std::string& attributesType) EXCLUDES(mutex_);
@@ -137,7 +141,7 @@ public:
   void addActivitySink(const std::string& attributesType, ActivitySink sink) EXCLUDES(mutex_);
   AsyncStream<PushToken> pushToStartTokenUpdates(const std::string& attributesType) EXCLUDES(mutex_);
   AsyncStream<PushToken> pushTokenUpdates(const std::string& id) EXCLUDES(mutex_);
-  AsyncStream<ActivityState> activityStateUpdates(const std::string& id) EXCLUDES(mutex_);
+  AsyncStream<ActivityLifecycleState> activityStateUpdates(const std::string& id) EXCLUDES(mutex_);
 
   // ---- The system's and the user's side (documented above) ----
   void setActivitiesEnabled(bool enabled) EXCLUDES(mutex_);
@@ -160,7 +164,7 @@ private:
     ActivitySnapshot data;
     std::list<std::string>::iterator position;  // in order_
     std::vector<AsyncStream<PushToken>::Continuation> tokenStreams;
-    std::vector<AsyncStream<ActivityState>::Continuation> stateStreams;
+    std::vector<AsyncStream<ActivityLifecycleState>::Continuation> stateStreams;
     std::optional<TimerId> staleTimer;
     std::uint64_t staleGeneration = 0;  // a fired timer of an older generation is stale itself
   };
@@ -173,7 +177,7 @@ private:
   Record* resolveRunningLocked(const std::optional<std::string>& id) REQUIRES(mutex_);
   std::string addLocked(const std::string& attributesType, Json attributes, EncodedActivityContent content,
                         PushType pushType, ActivityOrigin origin) REQUIRES(mutex_);
-  void setStateLocked(Record& record, ActivityState state) REQUIRES(mutex_);
+  void setStateLocked(Record& record, ActivityLifecycleState state) REQUIRES(mutex_);
   void setContentLocked(Record& record, EncodedActivityContent content) REQUIRES(mutex_);
   // Turns an active record stale when its stale date has come.
   void refreshLocked(Record& record) REQUIRES(mutex_);

@@ -16,9 +16,9 @@ namespace platform {
 
 // Active and Stale count as running. Ended activities may stay on screen
 // (and listed); Dismissed is final.
-enum class ActivityState { Active, Stale, Ended, Dismissed };
+enum class ActivityLifecycleState { Active, Stale, Ended, Dismissed };
 
-const char* activityStateName(ActivityState state);  // "active", "stale", "ended", "dismissed"
+const char* activityStateName(ActivityLifecycleState state);  // "active", "stale", "ended", "dismissed"
 
 // Token: the system issues push tokens for remote updates.
 enum class PushType { None, Token };

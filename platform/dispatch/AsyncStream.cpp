@@ -6,9 +6,9 @@ namespace platform {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
-  std::vector<std::weak_ptr<detail::FinishableStream>> streams;
-  bool shutDown = false;
+  Mutex mutex;
+  std::vector<std::weak_ptr<detail::FinishableStream>> streams GUARDED_BY(mutex);
+  bool shutDown GUARDED_BY(mutex) = false;
 };
 
 Registry& registry() {
@@ -20,7 +20,7 @@ Registry& registry() {
 
 void detail::registerStream(const std::shared_ptr<FinishableStream>& stream) {
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   std::erase_if(r.streams, [](const auto& weak) { return weak.expired(); });
   r.streams.push_back(stream);
 }
@@ -29,7 +29,7 @@ void finishAllStreams() {
   std::vector<std::shared_ptr<detail::FinishableStream>> live;
   {
     auto& r = registry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     r.shutDown = true;
     for (auto& weak : r.streams) {
       if (auto stream = weak.lock()) live.push_back(std::move(stream));
@@ -41,7 +41,7 @@ void finishAllStreams() {
 
 bool streamsShutDown() {
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   return r.shutDown;
 }
 

@@ -5,12 +5,20 @@
 // consumer goes away (the producer can see that and drop it), or when the
 // simulated system shuts down (finishAllStreams), so that never-cancelled
 // tasks iterating a stream end and processes exit cleanly.
+//
+// Lock order: a producer's own lock, then the streams' registry (make) or a
+// stream's lock (yield, finish), then the work tracker's lock (a tracked
+// wait being woken). Producers may hold their lock while they make, yield or
+// finish (the live-activity service does, to keep one order across
+// subscribers); finishAllStreams lets go of the registry before it takes any
+// stream's lock.
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "platform/dispatch/WorkTracker.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -30,14 +38,14 @@ bool streamsShutDown();
 template <class T>
 class AsyncStream {
   struct State final : detail::FinishableStream {
-    std::mutex mutex;
+    Mutex mutex;
     TrackedCondition changed;
-    std::deque<T> values;
-    bool finished = false;
-    bool consumerGone = false;
+    std::deque<T> values GUARDED_BY(mutex);
+    bool finished GUARDED_BY(mutex) = false;
+    bool consumerGone GUARDED_BY(mutex) = false;
 
     void finish() override {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       finished = true;
       changed.notifyAll();
     }
@@ -50,7 +58,7 @@ public:
     // Returns false when the stream has ended (the value is dropped).
     bool yield(T value) const {
       if (!state_) return false;
-      std::lock_guard lock(state_->mutex);
+      MutexLock lock(state_->mutex);
       if (state_->finished || state_->consumerGone) return false;
       state_->values.push_back(std::move(value));
       state_->changed.notifyAll();
@@ -61,7 +69,7 @@ public:
     }
     bool isTerminated() const {
       if (!state_) return true;
-      std::lock_guard lock(state_->mutex);
+      MutexLock lock(state_->mutex);
       return state_->finished || state_->consumerGone;
     }
 
@@ -84,14 +92,14 @@ public:
   AsyncStream& operator=(const AsyncStream&) = delete;
   ~AsyncStream() {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->consumerGone = true;
   }
 
   // The next value, or none once the stream has ended and is drained.
   std::optional<T> next() {
-    std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [this] { return !state_->values.empty() || state_->finished; });
+    MutexLock lock(state_->mutex);
+    state_->changed.wait(lock, [this]() REQUIRES(state_->mutex) { return !state_->values.empty() || state_->finished; });
     if (state_->values.empty()) return std::nullopt;
     T value = std::move(state_->values.front());
     state_->values.pop_front();

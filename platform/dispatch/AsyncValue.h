@@ -8,15 +8,16 @@
 
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/WorkTracker.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
 template <class T>
 class AsyncValue {
   struct State {
-    std::mutex mutex;
+    Mutex mutex;
     TrackedCondition ready;
-    std::optional<T> value;
+    std::optional<T> value GUARDED_BY(mutex);
   };
 
 public:
@@ -24,18 +25,18 @@ public:
 
   // The first set wins; later ones are ignored.
   void set(T value) const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->value) return;
     state_->value = std::move(value);
     state_->ready.notifyAll();
   }
   T wait() const {
-    std::unique_lock lock(state_->mutex);
-    state_->ready.wait(lock, [this] { return state_->value.has_value(); });
+    MutexLock lock(state_->mutex);
+    state_->ready.wait(lock, [this]() REQUIRES(state_->mutex) { return state_->value.has_value(); });
     return *state_->value;
   }
   std::optional<T> peek() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->value;
   }
 

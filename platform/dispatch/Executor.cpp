@@ -33,7 +33,7 @@ bool Executor::isCurrent() const { return onExecutorWorker; }
 void Executor::enqueue(Task job) {
   bool spawn = false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     jobs_.push_back(std::move(job));
     if (idleWorkers_ >= jobs_.size()) {
       available_.notify_one();
@@ -47,10 +47,10 @@ void Executor::enqueue(Task job) {
 void Executor::workerLoop() {
   onExecutorWorker = true;
   installAlternateSignalStack();
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     ++idleWorkers_;
-    available_.wait(lock, [this] { return !jobs_.empty(); });
+    available_.wait(lock, [this]() REQUIRES(mutex_) { return !jobs_.empty(); });
     --idleWorkers_;
     Task job = std::move(jobs_.front());
     jobs_.pop_front();

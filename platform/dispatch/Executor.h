@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/dispatch/TaskQueue.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -30,10 +31,10 @@ private:
   void enqueue(Task job);
   void workerLoop();
 
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::deque<Task> jobs_;
-  std::size_t idleWorkers_ = 0;
+  Mutex mutex_;
+  std::condition_variable_any available_;
+  std::deque<Task> jobs_ GUARDED_BY(mutex_);
+  std::size_t idleWorkers_ GUARDED_BY(mutex_) = 0;
 };
 
 // Starts a detached task on the shared executor (the counterpart of an

@@ -29,7 +29,7 @@ MainQueue& MainQueue::shared() {
 void MainQueue::post(Task task) {
   WorkTracker::begin();
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // The main queue is the top of the main thread: a platform exception
     // that escapes a task is uncaught.
     tasks_.push_back([task = std::move(task)] { runAtThreadTop(task); });
@@ -51,7 +51,7 @@ bool MainQueue::runOne() {
 bool MainQueue::runNext() {
   Task task;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (tasks_.empty()) return false;
     task = std::move(tasks_.front());
     tasks_.pop_front();
@@ -70,7 +70,7 @@ std::size_t MainQueue::runUntilIdle() {
 }
 
 bool MainQueue::empty() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return tasks_.empty();
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/dispatch/TaskQueue.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -42,8 +43,8 @@ private:
   MainQueue() = default;
   static void requireMainThread(const char* operation);
   bool runNext();
-  mutable std::mutex mutex_;
-  std::deque<Task> tasks_;
+  mutable Mutex mutex_;
+  std::deque<Task> tasks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

@@ -17,7 +17,7 @@ void SerialQueue::post(Task task) {
   WorkTracker::begin();
   bool startDrain = false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     tasks_.push_back(std::move(task));
     if (!draining_) {
       draining_ = true;
@@ -36,7 +36,7 @@ void SerialQueue::drain() {
   for (;;) {
     Task task;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (tasks_.empty()) {
         draining_ = false;
         break;
@@ -53,16 +53,16 @@ void SerialQueue::drain() {
 
 void SerialQueue::sync(const Task& task) {
   if (isCurrent()) fatalError("SerialQueue::sync called from its own queue " + label_ + ": it would wait for itself");
-  std::mutex mutex;
+  Mutex mutex;
   TrackedCondition done;
   bool finished = false;
   post([&] {
     task();
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     finished = true;
     done.notifyAll();
   });
-  std::unique_lock lock(mutex);
+  MutexLock lock(mutex);
   done.wait(lock, [&] { return finished; });
 }
 

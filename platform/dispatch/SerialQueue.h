@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/dispatch/TaskQueue.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -29,9 +30,9 @@ private:
   void drain();
 
   const std::string label_;
-  std::mutex mutex_;
-  std::deque<Task> tasks_;
-  bool draining_ = false;
+  Mutex mutex_;
+  std::deque<Task> tasks_ GUARDED_BY(mutex_);
+  bool draining_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/dispatch/TimerService.h"
 
 #include "platform/dispatch/SaturatingTime.h"
+#include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Mutex.h"
 
 #include <condition_variable>
 #include <map>

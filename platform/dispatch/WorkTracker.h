@@ -9,10 +9,16 @@
 // work: virtual time moves only when a test or the runner advances it.
 // The count never goes below zero: an end() without its begin() is a fatal
 // error ("work count below zero"), not idleness.
+//
+// Lock order: the tracker's lock is the innermost of the platform. It is
+// taken under other locks (a TrackedCondition is notified with its mutex
+// held) and never held while another lock is taken.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -56,11 +62,14 @@ private:
 };
 
 // A condition variable whose waits the WorkTracker knows about. Use it with
-// its own mutex like std::condition_variable; notify with the mutex held.
+// its own mutex like std::condition_variable_any; notify with the mutex held.
 class TrackedCondition {
 public:
+  // `ready` runs with the lock held. The analysis cannot see which mutex
+  // `lock` holds, so it is not checked here, as in std's waits; predicates
+  // say REQUIRES(theirMutex) themselves.
   template <class Predicate>
-  void wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
+  void wait(MutexLock& lock, Predicate ready) NO_THREAD_SAFETY_ANALYSIS {
     const bool counted = WorkTracker::isRunningCountedWork();
     while (!ready()) {
       // Waiting for the next notification, not for a token: a waiter that
@@ -87,7 +96,7 @@ public:
   }
 
 private:
-  std::condition_variable cv_;
+  std::condition_variable_any cv_;
   std::int64_t waiters_ = 0;
   std::uint64_t generation_ = 0;
 };

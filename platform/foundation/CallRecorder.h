@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Subscription.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ public:
   void record(T call) {
     std::vector<std::shared_ptr<Listener>> listeners;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       calls_.push_back(call);
       for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
     }
@@ -32,30 +33,30 @@ public:
   }
 
   std::vector<T> calls() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return calls_;
   }
 
   void clear() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     calls_.clear();
   }
 
   Subscription addListener(Listener listener) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto id = nextId_++;
     listeners_.emplace(id, std::make_shared<Listener>(std::move(listener)));
     return Subscription([this, id] {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       listeners_.erase(id);
     });
   }
 
 private:
-  mutable std::mutex mutex_;
-  std::vector<T> calls_;
-  std::map<std::uint64_t, std::shared_ptr<Listener>> listeners_;
-  std::uint64_t nextId_ = 1;
+  mutable Mutex mutex_;
+  std::vector<T> calls_ GUARDED_BY(mutex_);
+  std::map<std::uint64_t, std::shared_ptr<Listener>> listeners_ GUARDED_BY(mutex_);
+  std::uint64_t nextId_ GUARDED_BY(mutex_) = 1;
 };
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 
 bool NotificationObserverToken::isRegistered() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return registered_;
 }
 
@@ -19,7 +19,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationObserver NotificationCenter::add(Entry entry) {
   entry.token = std::make_shared<NotificationObserverToken>();
   auto token = entry.token;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   entries_.push_back(std::move(entry));
   return token;
 }
@@ -40,24 +40,24 @@ NotificationObserver NotificationCenter::addObserver(const std::shared_ptr<void>
 void NotificationCenter::removeObserver(const NotificationObserver& token) {
   if (!token) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(entries_, [&](const Entry& e) { return e.token == token; });
   }
-  std::lock_guard lock(token->mutex_);
+  MutexLock lock(token->mutex_);
   token->registered_ = false;
 }
 
 void NotificationCenter::removeObserver(const void* target) {
   std::vector<std::shared_ptr<NotificationObserverToken>> removed;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& e : entries_) {
       if (e.hasTarget && e.targetIdentity == target) removed.push_back(e.token);
     }
     std::erase_if(entries_, [&](const Entry& e) { return e.hasTarget && e.targetIdentity == target; });
   }
   for (auto& token : removed) {
-    std::lock_guard lock(token->mutex_);
+    MutexLock lock(token->mutex_);
     token->registered_ = false;
   }
 }
@@ -69,7 +69,7 @@ void NotificationCenter::post(const std::string& name, const void* object, Json 
 void NotificationCenter::post(const Notification& notification) {
   std::vector<Entry> matching;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& e : entries_) {
       if (!e.name.empty() && e.name != notification.name) continue;
       if (e.object != nullptr && e.object != notification.object) continue;
@@ -92,7 +92,7 @@ void NotificationCenter::post(const Notification& notification) {
 }
 
 std::size_t NotificationCenter::observerCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return entries_.size();
 }
 

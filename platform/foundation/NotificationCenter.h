@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -85,8 +86,8 @@ private:
   };
   NotificationObserver add(Entry entry);
 
-  mutable std::mutex mutex_;
-  std::vector<Entry> entries_;
+  mutable Mutex mutex_;
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
 };
 
 // Opaque registration handle.
@@ -96,8 +97,8 @@ public:
 
 private:
   friend class NotificationCenter;
-  mutable std::mutex mutex_;
-  bool registered_ = true;
+  mutable Mutex mutex_;
+  bool registered_ GUARDED_BY(mutex_) = true;
 };
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Mutex.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -9,8 +10,8 @@ namespace platform {
 namespace fs = std::filesystem;
 namespace {
 
-std::mutex& rootMutex() {
-  static std::mutex mutex;
+Mutex& rootMutex() {
+  static Mutex mutex;
   return mutex;
 }
 
@@ -22,13 +23,13 @@ std::optional<fs::path>& rootSlot() {
 }  // namespace
 
 void Sandbox::setRoot(const fs::path& root) {
-  std::lock_guard lock(rootMutex());
+  MutexLock lock(rootMutex());
   rootSlot() = fs::absolute(root);
 }
 
 fs::path Sandbox::root() {
   {
-    std::lock_guard lock(rootMutex());
+    MutexLock lock(rootMutex());
     if (rootSlot()) return *rootSlot();
     if (const char* env = std::getenv("TESSALY_SANDBOX"); env && *env) {
       rootSlot() = fs::absolute(env);
@@ -36,7 +37,7 @@ fs::path Sandbox::root() {
     }
   }
   fs::path made = makeTemporaryRoot();
-  std::lock_guard lock(rootMutex());
+  MutexLock lock(rootMutex());
   if (!rootSlot()) rootSlot() = made;
   return *rootSlot();
 }

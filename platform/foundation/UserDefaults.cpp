@@ -21,7 +21,7 @@ void UserDefaults::loadLocked() const {
 void UserDefaults::saveLocked() const { FileManager::writeAtomically(Sandbox::userDefaultsFile(), writeJson(values_)); }
 
 std::optional<Json> UserDefaults::object(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   loadLocked();
   auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
@@ -29,14 +29,14 @@ std::optional<Json> UserDefaults::object(const std::string& key) const {
 }
 
 void UserDefaults::set(const std::string& key, Json value) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   loadLocked();
   values_[key] = std::move(value);
   saveLocked();
 }
 
 void UserDefaults::remove(const std::string& key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   loadLocked();
   values_.erase(key);
   saveLocked();

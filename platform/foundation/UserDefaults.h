@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -21,12 +22,12 @@ public:
 
 private:
   UserDefaults() = default;
-  void loadLocked() const;
-  void saveLocked() const;
+  void loadLocked() const REQUIRES(mutex_);
+  void saveLocked() const REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  mutable bool loaded_ = false;
-  mutable Json values_ = Json::object();
+  mutable Mutex mutex_;
+  mutable bool loaded_ GUARDED_BY(mutex_) = false;
+  mutable Json values_ GUARDED_BY(mutex_) = Json::object();
 };
 
 }  // namespace platform

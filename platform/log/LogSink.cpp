@@ -10,11 +10,12 @@ namespace {
 // Lines wait in one queue, so that listeners see them in write order across
 // sinks; one thread at a time delivers them, outside the lock.
 struct ListenerTable {
-  std::mutex mutex;
-  uint64_t nextId = 1;
-  std::map<uint64_t, std::pair<const LogSink*, std::shared_ptr<LogSink::Listener>>> listeners;  // null sink: all
-  std::deque<std::pair<const LogSink*, std::string>> undelivered;
-  bool delivering = false;
+  Mutex mutex;
+  uint64_t nextId GUARDED_BY(mutex) = 1;
+  // null sink: all
+  std::map<uint64_t, std::pair<const LogSink*, std::shared_ptr<LogSink::Listener>>> listeners GUARDED_BY(mutex);
+  std::deque<std::pair<const LogSink*, std::string>> undelivered GUARDED_BY(mutex);
+  bool delivering GUARDED_BY(mutex) = false;
 };
 
 ListenerTable& listenerTable() {
@@ -24,19 +25,19 @@ ListenerTable& listenerTable() {
 
 Subscription addListenerFor(const LogSink* sink, LogSink::Listener listener) {
   auto& table = listenerTable();
-  std::lock_guard lock(table.mutex);
+  MutexLock lock(table.mutex);
   const uint64_t id = table.nextId++;
   table.listeners.emplace(id, std::make_pair(sink, std::make_shared<LogSink::Listener>(std::move(listener))));
   return Subscription([id] {
     auto& t = listenerTable();
-    std::lock_guard l(t.mutex);
+    MutexLock l(t.mutex);
     t.listeners.erase(id);
   });
 }
 
 void deliver(const LogSink* sink, std::string line) {
   auto& table = listenerTable();
-  std::unique_lock lock(table.mutex);
+  MutexLock lock(table.mutex);
   table.undelivered.emplace_back(sink, std::move(line));
   if (table.delivering) return;
   table.delivering = true;
@@ -92,19 +93,19 @@ LogSink& LogSink::of(LogSinkKind kind) {
 void LogSink::write(std::string_view text) {
   std::string line(text);
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     lines_.push_back(line);
   }
   deliver(this, std::move(line));
 }
 
 std::vector<std::string> LogSink::lines() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return lines_;
 }
 
 void LogSink::clear() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   lines_.clear();
 }
 

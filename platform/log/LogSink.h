@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Subscription.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -44,8 +45,8 @@ private:
   explicit LogSink(LogSinkKind kind) : kind_(kind) {}
 
   const LogSinkKind kind_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
+  mutable Mutex mutex_;
+  std::vector<std::string> lines_ GUARDED_BY(mutex_);
 };
 
 // Shorthands used by the system's code.

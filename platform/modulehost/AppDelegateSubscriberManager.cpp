@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/modulehost/AppDelegateSubscriberRegistry.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 namespace {
@@ -57,14 +58,14 @@ public:
 
 private:
   void hold() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     ++pending_;
   }
   void release() {
     std::function<void(T)> done;
     T value{};
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (--pending_ != 0 || !done_) return;
       done = std::move(done_);
       done_ = nullptr;
@@ -74,17 +75,17 @@ private:
   }
   void deliver(T value) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       value_ = combine_(std::move(value_), std::move(value));
     }
     release();
   }
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::function<void(T)> done_;
-  T value_;
+  T value_ GUARDED_BY(mutex_);
   Combine combine_;
-  long pending_ = 1;
+  long pending_ GUARDED_BY(mutex_) = 1;
 };
 
 template <class T, class Call>

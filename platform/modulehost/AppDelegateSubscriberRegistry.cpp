@@ -3,14 +3,15 @@
 #include <mutex>
 
 #include "platform/modulehost/ModulesProvider.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 namespace {
 
 struct Chain {
-  std::mutex mutex;
-  bool loaded = false;
-  std::vector<std::shared_ptr<AppDelegateSubscriber>> subscribers;
+  Mutex mutex;
+  bool loaded GUARDED_BY(mutex) = false;
+  std::vector<std::shared_ptr<AppDelegateSubscriber>> subscribers GUARDED_BY(mutex);
 };
 
 Chain& chain() {
@@ -22,7 +23,7 @@ Chain& chain() {
 // reach back into the registry.
 void loadOnce() {
   {
-    std::lock_guard lock(chain().mutex);
+    MutexLock lock(chain().mutex);
     if (chain().loaded) return;
     chain().loaded = true;
   }
@@ -32,7 +33,7 @@ void loadOnce() {
       if (auto s = cls.make ? cls.make() : nullptr) made.push_back(std::move(s));
     }
   }
-  std::lock_guard lock(chain().mutex);
+  MutexLock lock(chain().mutex);
   chain().subscribers.insert(chain().subscribers.begin(), made.begin(), made.end());
 }
 
@@ -40,13 +41,13 @@ void loadOnce() {
 
 std::vector<std::shared_ptr<AppDelegateSubscriber>> AppDelegateSubscriberRegistry::subscribers() {
   loadOnce();
-  std::lock_guard lock(chain().mutex);
+  MutexLock lock(chain().mutex);
   return chain().subscribers;
 }
 
 void AppDelegateSubscriberRegistry::registerSubscriber(std::shared_ptr<AppDelegateSubscriber> subscriber) {
   loadOnce();
-  std::lock_guard lock(chain().mutex);
+  MutexLock lock(chain().mutex);
   chain().subscribers.push_back(std::move(subscriber));
 }
 

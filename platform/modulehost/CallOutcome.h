@@ -1,8 +1,5 @@
 #pragma once
-// How a JavaScript call ended, and a handle on a call that may end later.
-#include <memory>
-#include <mutex>
-#include <optional>
+// How a JavaScript call ended (PendingCall.h holds a call that may end later).
 #include <string>
 
 #include "platform/foundation/Json.h"
@@ -25,18 +22,6 @@ struct CallOutcome {
   static CallOutcome rejected(std::string code, std::string message) {
     return {Kind::Rejected, nullptr, std::move(code), std::move(message)};
   }
-};
-
-// A call in flight. Settled once; readable from any thread.
-class PendingCall {
-public:
-  void settle(CallOutcome outcome);
-  bool isSettled() const;
-  std::optional<CallOutcome> outcome() const;
-
-private:
-  mutable std::mutex mutex_;
-  std::optional<CallOutcome> outcome_;
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 #include "platform/foundation/Mutex.h"
 #include "platform/modulehost/ModuleHost.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 

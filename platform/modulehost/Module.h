@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/modulehost/ModuleDefinition.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -27,9 +28,9 @@ private:
   friend class ModuleHost;
   void attach(const std::shared_ptr<ModuleHost>& host, std::string name);
 
-  mutable std::mutex mutex_;
-  std::weak_ptr<ModuleHost> host_;
-  std::string name_;
+  mutable Mutex mutex_;
+  std::weak_ptr<ModuleHost> host_ GUARDED_BY(mutex_);
+  std::string name_ GUARDED_BY(mutex_);
 };
 
 // A module class as the provider lists it.

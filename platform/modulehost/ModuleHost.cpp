@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-std::mutex currentMutex;
+Mutex currentMutex;
 std::weak_ptr<ModuleHost>& currentSlot() {
   static std::weak_ptr<ModuleHost>* slot = new std::weak_ptr<ModuleHost>;
   return *slot;
@@ -31,7 +31,7 @@ void Module::sendEvent(const std::string& name, Value body) {
   std::shared_ptr<ModuleHost> host;
   std::string moduleName;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     host = host_.lock();
     moduleName = name_;
   }
@@ -39,12 +39,12 @@ void Module::sendEvent(const std::string& name, Value body) {
 }
 
 std::shared_ptr<ModuleHost> Module::host() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return host_.lock();
 }
 
 void Module::attach(const std::shared_ptr<ModuleHost>& host, std::string name) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   host_ = host;
   name_ = std::move(name);
 }
@@ -96,12 +96,12 @@ Subscription ModuleHost::observeNewHosts(std::function<void(const std::shared_pt
 }
 
 std::shared_ptr<ModuleHost> ModuleHost::current() {
-  std::lock_guard lock(currentMutex);
+  MutexLock lock(currentMutex);
   return currentSlot().lock();
 }
 
 void ModuleHost::setCurrent(const std::shared_ptr<ModuleHost>& host) {
-  std::lock_guard lock(currentMutex);
+  MutexLock lock(currentMutex);
   currentSlot() = host;
 }
 

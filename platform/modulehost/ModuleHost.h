@@ -31,6 +31,7 @@
 #include "platform/modulehost/EventListenerSlot.h"
 #include "platform/modulehost/Module.h"
 #include "platform/modulehost/SharedObject.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 

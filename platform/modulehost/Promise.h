@@ -6,6 +6,7 @@
 
 #include "platform/modulehost/CallOutcome.h"
 #include "platform/modulehost/ModuleException.h"
+#include "platform/modulehost/PendingCall.h"
 
 namespace platform {
 

@@ -1,3 +1,4 @@
+#include "platform/net/HttpText.h"
 #include "platform/net/CurlDownload.h"
 
 #include <curl/curl.h>
@@ -21,19 +22,6 @@ namespace platform {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 struct Hop {
   int fd = -1;
@@ -78,7 +66,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     hop->headers.clear();  // an interim reply came first
   } else if (auto colon = line.find(':'); colon != std::string::npos) {
-    hop->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    hop->headers.emplace_back(trimHttpWhitespace(line.substr(0, colon)), trimHttpWhitespace(line.substr(colon + 1)));
   }
   return n;
 }
@@ -252,7 +240,7 @@ DownloadTransferResult performDownload(const URLRequest& request, const URLSessi
     char* contentType = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
       std::string type = contentType;
-      response.mimeType = lowercase(trim(type.substr(0, type.find(';'))));
+      response.mimeType = asciiLowercase(trimHttpWhitespace(type.substr(0, type.find(';'))));
     }
     curl_off_t length = -1;
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/net/TrustStore.h"
+#include "platform/net/HttpText.h"
 #include "platform/net/URLError.h"
 
 namespace platform {
@@ -21,18 +22,6 @@ const bool curlInitialisedAtLoad = [] {
   ensureCurlGlobalInit();
   return true;
 }();
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 struct Transfer {
   const std::atomic<bool>* cancelled = nullptr;
@@ -65,7 +54,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     t->headers.clear();  // a new reply (after a redirect or an interim reply)
   } else if (auto colon = line.find(':'); colon != std::string::npos) {
-    t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    t->headers.emplace_back(trimHttpWhitespace(line.substr(0, colon)), trimHttpWhitespace(line.substr(colon + 1)));
   }
   return n;
 }
@@ -138,7 +127,7 @@ std::optional<Origin> originOf(const char* url) {
     if (curl_url_get(handle, CURLUPART_SCHEME, &parts[0], 0) == CURLUE_OK &&
         curl_url_get(handle, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
         curl_url_get(handle, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = Origin{lowercase(parts[0]), lowercase(parts[1]), parts[2]};
+      origin = Origin{asciiLowercase(parts[0]), asciiLowercase(parts[1]), parts[2]};
     }
     for (char* part : parts) curl_free(part);
   }
@@ -293,7 +282,7 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   char* contentType = nullptr;
   if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
     std::string type = contentType;
-    response.mimeType = lowercase(trim(type.substr(0, type.find(';'))));
+    response.mimeType = asciiLowercase(trimHttpWhitespace(type.substr(0, type.find(';'))));
   }
   curl_off_t length = -1;
   if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) response.expectedContentLength = length;

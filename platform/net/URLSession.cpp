@@ -27,12 +27,12 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<Ta
     : delegateQueue_(std::move(delegateQueue)), configuration_(std::move(configuration)) {}
 
 URLSessionConfiguration URLSession::configuration() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return configuration_;
 }
 
 void URLSession::setConfiguration(URLSessionConfiguration configuration) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   configuration_ = std::move(configuration);
 }
 
@@ -47,13 +47,13 @@ URLSessionDataTask::URLSessionDataTask(std::shared_ptr<URLSession> session, std:
       completion_(std::move(completion)) {}
 
 URLSessionTaskState URLSessionDataTask::state() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return state_;
 }
 
 void URLSessionDataTask::resume() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (state_ != URLSessionTaskState::Suspended) return;
     state_ = URLSessionTaskState::Running;
   }
@@ -68,7 +68,7 @@ void URLSessionDataTask::run() {
   // between the transfer and its completion.
   session_->delegateQueue()->post([self = shared_from_this(), result = std::move(result)]() mutable {
     {
-      std::lock_guard lock(self->mutex_);
+      MutexLock lock(self->mutex_);
       self->state_ = URLSessionTaskState::Completed;
     }
     DataTaskCompletion completion = std::move(self->completion_);

@@ -22,6 +22,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
 #include "platform/net/URLSessionConfiguration.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -52,8 +53,8 @@ private:
   const std::uint64_t identifier_;
   const URLRequest request_;
   DataTaskCompletion completion_;
-  mutable std::mutex mutex_;
-  URLSessionTaskState state_ = URLSessionTaskState::Suspended;
+  mutable Mutex mutex_;
+  URLSessionTaskState state_ GUARDED_BY(mutex_) = URLSessionTaskState::Suspended;
   std::atomic<bool> cancelled_{false};
 };
 
@@ -76,8 +77,8 @@ private:
   URLSession(URLSessionConfiguration configuration, std::shared_ptr<TaskQueue> delegateQueue);
 
   const std::shared_ptr<TaskQueue> delegateQueue_;
-  mutable std::mutex mutex_;
-  URLSessionConfiguration configuration_;
+  mutable Mutex mutex_;
+  URLSessionConfiguration configuration_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

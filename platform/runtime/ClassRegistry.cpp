@@ -4,8 +4,8 @@ namespace platform {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
-  std::map<std::string, std::shared_ptr<RuntimeClass>> classes;
+  Mutex mutex;
+  std::map<std::string, std::shared_ptr<RuntimeClass>> classes GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -64,21 +64,21 @@ std::shared_ptr<RuntimeClass> ClassRegistry::registerClass(const std::string& na
                                                            std::string bundlePath) {
   auto cls = std::make_shared<RuntimeClass>(name, std::move(factory), std::move(bundlePath));
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   r.classes[name] = cls;
   return cls;
 }
 
 std::shared_ptr<RuntimeClass> ClassRegistry::lookup(const std::string& name) {
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   auto it = r.classes.find(name);
   return it == r.classes.end() ? nullptr : it->second;
 }
 
 void ClassRegistry::unregisterClass(const std::string& name) {
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   r.classes.erase(name);
 }
 

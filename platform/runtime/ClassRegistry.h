@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Mutex.h"
 #include "platform/runtime/RuntimeObject.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 

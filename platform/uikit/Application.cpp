@@ -16,37 +16,37 @@ Application& Application::shared() {
 }
 
 ApplicationState Application::state() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return state_;
 }
 void Application::setState(ApplicationState state) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   state_ = state;
 }
 bool Application::isProtectedDataAvailable() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return protectedDataAvailable_;
 }
 void Application::setProtectedDataAvailable(bool available) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   protectedDataAvailable_ = available;
 }
 std::shared_ptr<RuntimeObject> Application::delegate() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return delegate_;
 }
 void Application::setDelegate(std::shared_ptr<RuntimeObject> delegate) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
 std::shared_ptr<Window> Application::keyWindow() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return keyWindow_.lock();
 }
 
 void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   keyWindow_ = window;
   std::erase_if(windows_, [&](const std::weak_ptr<Window>& w) {
     auto held = w.lock();
@@ -56,7 +56,7 @@ void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<std::shared_ptr<Window>> list;
   for (const auto& w : windows_) {
     if (auto held = w.lock()) list.push_back(std::move(held));
@@ -66,19 +66,19 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
 
 BackgroundTaskIdentifier Application::beginBackgroundTask(const std::string& name,
                                                           std::function<void()> expirationHandler) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto id = nextTask_++;
   tasks_.emplace(id, RunningTask{name, std::move(expirationHandler)});
   return id;
 }
 
 void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   tasks_.erase(identifier);
 }
 
 std::vector<BackgroundTaskInfo> Application::backgroundTasks() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<BackgroundTaskInfo> list;
   for (const auto& [id, task] : tasks_) list.push_back({id, task.name});
   return list;
@@ -87,7 +87,7 @@ std::vector<BackgroundTaskInfo> Application::backgroundTasks() const {
 void Application::expireBackgroundTasks() {
   std::vector<std::function<void()>> handlers;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& [id, task] : tasks_) {
       if (task.expiration) handlers.push_back(task.expiration);
     }

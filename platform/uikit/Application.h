@@ -16,6 +16,7 @@
 
 #include "platform/runtime/RuntimeObject.h"
 #include "platform/uikit/Scene.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -67,14 +68,14 @@ private:
     std::function<void()> expiration;
   };
 
-  mutable std::mutex mutex_;
-  ApplicationState state_ = ApplicationState::Inactive;
-  bool protectedDataAvailable_ = true;
-  std::shared_ptr<RuntimeObject> delegate_;
-  std::weak_ptr<Window> keyWindow_;
-  std::vector<std::weak_ptr<Window>> windows_;
-  BackgroundTaskIdentifier nextTask_ = 1;
-  std::map<BackgroundTaskIdentifier, RunningTask> tasks_;
+  mutable Mutex mutex_;
+  ApplicationState state_ GUARDED_BY(mutex_) = ApplicationState::Inactive;
+  bool protectedDataAvailable_ GUARDED_BY(mutex_) = true;
+  std::shared_ptr<RuntimeObject> delegate_ GUARDED_BY(mutex_);
+  std::weak_ptr<Window> keyWindow_ GUARDED_BY(mutex_);
+  std::vector<std::weak_ptr<Window>> windows_ GUARDED_BY(mutex_);
+  BackgroundTaskIdentifier nextTask_ GUARDED_BY(mutex_) = 1;
+  std::map<BackgroundTaskIdentifier, RunningTask> tasks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

@@ -12,19 +12,19 @@ Device& Device::current() {
 }
 
 std::string Device::model() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return model_;
 }
 std::string Device::systemName() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return systemName_;
 }
 std::string Device::systemVersion() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return systemVersion_;
 }
 std::optional<std::string> Device::identifierForVendor() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!vendorIdentifierSet_) {
     vendorIdentifierSet_ = true;
     identifierForVendor_ = makeUUIDString();
@@ -32,7 +32,7 @@ std::optional<std::string> Device::identifierForVendor() const {
   return identifierForVendor_;
 }
 int Device::orientation() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return orientation_;
 }
 
@@ -44,20 +44,20 @@ bool Device::isSystemVersionAtLeast(int major, int minor) const {
 }
 
 void Device::setModel(std::string model) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   model_ = std::move(model);
 }
 void Device::setSystemVersion(std::string version) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   systemVersion_ = std::move(version);
 }
 void Device::setIdentifierForVendor(std::optional<std::string> identifier) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   vendorIdentifierSet_ = true;
   identifierForVendor_ = std::move(identifier);
 }
 void Device::setOrientation(int orientation) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   orientation_ = orientation;
 }
 

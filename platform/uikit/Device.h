@@ -11,6 +11,8 @@
 #include "platform/foundation/CallRecorder.h"
 #include "platform/runtime/RuntimeObject.h"
 
+#include "platform/foundation/Mutex.h"
+
 namespace platform {
 
 class Device final : public RuntimeObject {
@@ -40,13 +42,13 @@ public:
 
 private:
   Device() = default;
-  mutable std::mutex mutex_;
-  std::string model_ = "iPhone";
-  std::string systemName_ = "iOS";
-  std::string systemVersion_ = "17.4";
-  mutable bool vendorIdentifierSet_ = false;
-  mutable std::optional<std::string> identifierForVendor_;
-  int orientation_ = 1;  // portrait
+  mutable Mutex mutex_;
+  std::string model_ GUARDED_BY(mutex_) = "iPhone";
+  std::string systemName_ GUARDED_BY(mutex_) = "iOS";
+  std::string systemVersion_ GUARDED_BY(mutex_) = "17.4";
+  mutable bool vendorIdentifierSet_ GUARDED_BY(mutex_) = false;
+  mutable std::optional<std::string> identifierForVendor_ GUARDED_BY(mutex_);
+  int orientation_ GUARDED_BY(mutex_) = 1;  // portrait
 };
 
 }  // namespace platform

@@ -8,19 +8,19 @@ Screen& Screen::main() {
 }
 
 Rect Screen::bounds() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return bounds_;
 }
 double Screen::brightness() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return brightness_;
 }
 void Screen::setBounds(Rect bounds) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   bounds_ = bounds;
 }
 void Screen::setBrightness(double brightness) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   brightness_ = brightness;
 }
 

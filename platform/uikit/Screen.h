@@ -4,6 +4,8 @@
 // thread.
 #include <mutex>
 
+#include "platform/foundation/Mutex.h"
+
 namespace platform {
 
 struct Rect {
@@ -22,9 +24,9 @@ public:
 
 private:
   Screen() = default;
-  mutable std::mutex mutex_;
-  Rect bounds_{0, 0, 393, 852};
-  double brightness_ = 0.5;
+  mutable Mutex mutex_;
+  Rect bounds_ GUARDED_BY(mutex_){0, 0, 393, 852};
+  double brightness_ GUARDED_BY(mutex_) = 0.5;
 };
 
 }  // namespace platform

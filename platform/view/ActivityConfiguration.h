@@ -6,15 +6,14 @@
 // closures keep nothing between calls. The system itself holds the
 // configuration through WidgetConfiguration and hands it the content state as
 // JSON, decoded with the attributes type's own content-state coding.
-//
-// An attributes type provides:
-//   static constexpr std::string_view kTypeName;
-//   struct ContentState { static std::optional<ContentState> decode(const nlohmann::json&); ... };
+// The attributes type is an ActivityAttributes type
+// (platform/activitykit/ActivityAttributes.h), as on the app's side.
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "platform/activitykit/ActivityAttributes.h"
 #include "platform/foundation/Json.h"
 #include "platform/view/ActivityPresentation.h"
 
@@ -36,7 +35,7 @@ public:
                                                       bool isStale) const = 0;
 };
 
-template <class Attributes>
+template <ActivityAttributes Attributes>
 class ActivityConfiguration final : public WidgetConfiguration {
 public:
   using Context = ActivityViewContext<Attributes>;

@@ -104,7 +104,8 @@ int runWidgetExtension(const WidgetBundle& bundle, int argc, const char* const* 
     return kExtensionUsageError;
   }
 
-  // The listener runs under the log's lock: it only writes to the stream.
+  // Listeners run outside the log's lock but one line at a time, on one
+  // thread at a time, so the writes to the stream need no lock of their own.
   Subscription forwardLog = LogSink::system().addListener([&err](LogSinkKind kind, const std::string& line) {
     err << writeJson(Json{{"log", {{"sink", logSinkName(kind)}, {"line", line}}}}) << "\n";
   });

@@ -92,8 +92,13 @@ std::shared_ptr<NativeCrashLoggerModule> NativeCrashLoggerModule::self() {
 }
 
 platform::ModuleDefinition NativeCrashLoggerModule::definition() {
+  // The host keeps the module alive while one of its functions runs, so the
+  // bodies may use `this`; the hook holds it weakly.
+  const std::weak_ptr<NativeCrashLoggerModule> weak = self();
   platform::ModuleDefinition d("NativeCrashLogger");
-  d.onCreate([this] { create(); });
+  d.onCreate([weak] {
+    if (auto module = weak.lock()) module->create();
+  });
   d.function("start", {platform::required(ValueType::Boolean)}, [this](const platform::Arguments& args) {
     start(args[0].get<bool>());
     return platform::Value();
@@ -224,18 +229,21 @@ void NativeCrashLoggerModule::writeCrashReport(const CrashReport& report) {
   }
 }
 
-void NativeCrashLoggerModule::saveState() {
+bool NativeCrashLoggerModule::saveState() {
   // Each save encodes the state as it is when the save runs; saves run one
   // at a time, so the file always ends with the newest state, and the write
-  // happens outside the state lock.
-  stateWriter_->sync([this] {
+  // happens outside the state lock. A failed write leaves the previous file
+  // whole; the callers go on without a message and the next save tries again.
+  bool written = false;
+  stateWriter_->sync([this, &written] {
     std::string bytes;
     {
       platform::MutexLock lock(stateMutex_);
       bytes = platform::writeJson(state_.encode());
     }
-    platform::FileManager::writeAtomically(stateFilePath(), bytes);
+    written = platform::FileManager::writeAtomically(stateFilePath(), bytes);
   });
+  return written;
 }
 
 void NativeCrashLoggerModule::loadState() {

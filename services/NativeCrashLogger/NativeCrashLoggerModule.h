@@ -42,7 +42,8 @@ public:
   void writeCrashReport(const CrashReport& report);
   void uploadPendingReport();
   void uploadCrashReport(std::string bytes);
-  void saveState() EXCLUDES(stateMutex_);
+  // True when the state reached the state file.
+  bool saveState() EXCLUDES(stateMutex_);
   void loadState() EXCLUDES(stateMutex_);
 
   std::filesystem::path crashReportPath() const { return cachesDirectory_ / kCrashReportFileName; }

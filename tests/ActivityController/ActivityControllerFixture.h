@@ -33,7 +33,7 @@ inline std::string rewardState(std::optional<std::int64_t> createdAt = std::null
 
 // Makes an activity as the system would for another process of the app.
 inline std::string requestDirectly(const std::string& text) {
-  return platform::ActivityCenter::shared().request(std::string(WidgetAttributes::kActivityTypeName),
+  return platform::ActivityCenter::shared().request(std::string(WidgetAttributes::kTypeName),
                                                     platform::Json::object(),
                                                     {WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0},
                                                     platform::PushType::Token);

@@ -11,7 +11,7 @@ namespace tessaly::testing {
 namespace {
 
 using platform::ActivityCenter;
-using platform::ActivityState;
+using platform::ActivityLifecycleState;
 using platform::CallOutcome;
 using platform::Date;
 using platform::Json;
@@ -123,7 +123,7 @@ TEST_F(ActivityControllerTest, belowSixteenTwoOnlyTheFourPlainFunctionsWork) {
   }
   EXPECT_EQ(resolved("setLeaveActions", Json::array({true, nullptr})), true);
   EXPECT_TRUE(tokenEvents().empty());
-  EXPECT_EQ(snapshot(existing).state, ActivityState::Active);
+  EXPECT_EQ(snapshot(existing).state, ActivityLifecycleState::Active);
 }
 
 TEST_F(ActivityControllerTest, updateJudgesTheTextBeforeLookingForTheActivity) {
@@ -173,12 +173,12 @@ TEST_F(ActivityControllerTest, stopEndsAListedActivityWhateverItsState) {
   launch();
   const std::string id = resolved("start", Json::array({rewardState()})).at("id");
   ActivityCenter::shared().endBySystem(id);
-  ASSERT_EQ(snapshot(id).state, ActivityState::Ended);
+  ASSERT_EQ(snapshot(id).state, ActivityLifecycleState::Ended);
 
   EXPECT_EQ(resolved("stop", Json::array({id})), (Json{{"isSuccess", true}, {"id", id}}));
   EXPECT_TRUE(logged("Stopping activity " + id));
   EXPECT_EQ(snapshot(id).ends, std::vector<platform::DismissalPolicy>{platform::DismissalPolicy::Immediate});
-  EXPECT_EQ(snapshot(id).state, ActivityState::Dismissed);
+  EXPECT_EQ(snapshot(id).state, ActivityLifecycleState::Dismissed);
 
   EXPECT_EQ(resolved("stop", Json::array({"nope"})),
             (Json{{"isSuccess", false}, {"message", "Activity with ID nope not found"}}));

@@ -10,7 +10,7 @@ using platform::ActivityCenter;
 using platform::Json;
 using LiveActivity = ActivityControllerModule::LiveActivity;
 
-const std::string kType(WidgetAttributes::kActivityTypeName);
+const std::string kType(WidgetAttributes::kTypeName);
 
 std::optional<LiveActivity> liveActivity(const std::string& id) {
   for (auto& activity : LiveActivity::activities()) {

@@ -9,11 +9,11 @@ namespace tessaly::testing {
 namespace {
 
 using platform::ActivityCenter;
-using platform::ActivityState;
+using platform::ActivityLifecycleState;
 using platform::Json;
 using LiveActivity = ActivityControllerModule::LiveActivity;
 
-const std::string kType(WidgetAttributes::kActivityTypeName);
+const std::string kType(WidgetAttributes::kTypeName);
 
 std::optional<LiveActivity> liveActivity(const std::string& id) {
   for (auto& activity : LiveActivity::activities()) {
@@ -70,7 +70,7 @@ TEST(DuplicateCheckTest, keepsTheNewestOfEachGroup) {
     for (const auto& id : ids) {
       const auto activity = ActivityCenter::shared().snapshot(id);
       const bool keep = expected.count(id) > 0;
-      EXPECT_EQ(activity->state, keep ? ActivityState::Active : ActivityState::Dismissed) << id;
+      EXPECT_EQ(activity->state, keep ? ActivityLifecycleState::Active : ActivityLifecycleState::Dismissed) << id;
       EXPECT_EQ(debugLinesEqual("Ending duplicate live activity " + id), keep ? 0 : 1) << id;
       if (!keep) {
         EXPECT_EQ(activity->ends, std::vector{platform::DismissalPolicy::Immediate});
@@ -84,8 +84,8 @@ TEST_F(ActivityControllerTest, anActivityThatStartAnsweredCanLoseTheDuplicateChe
   const std::string older = resolved("start", Json::array({countdownState("a", kNowMs + 60'000, 5000)})).at("id");
   const std::string newer = resolved("start", Json::array({countdownState("b", kNowMs + 90'000)})).at("id");
 
-  EXPECT_EQ(snapshot(older).state, ActivityState::Active);
-  EXPECT_EQ(snapshot(newer).state, ActivityState::Dismissed);
+  EXPECT_EQ(snapshot(older).state, ActivityLifecycleState::Active);
+  EXPECT_EQ(snapshot(newer).state, ActivityLifecycleState::Dismissed);
   EXPECT_EQ(debugLinesEqual("Ending duplicate live activity " + newer), 1);
   EXPECT_EQ(eventsFor("started", older).size(), 1u);
   EXPECT_TRUE(eventsFor("started", newer).empty());
@@ -206,14 +206,19 @@ TEST_F(ActivityControllerTest, noEventIsSentWhileTheStateLockIsHeld) {
   module_ = std::make_shared<ActivityControllerModule>();
   js_->listenToAllEvents([&](const platform::ModuleEvent&) {
     ++seen;
-    // Another thread, so that a lock held by the sending thread shows.
+    // Another thread, so that a lock held by the sending thread shows. The
+    // module's own tasks take the lock for a moment on other threads too, so
+    // only a lock that stays held while the listener waits counts.
     std::thread probe([&] {
       auto& lock = module_->stateLockForTesting();
-      if (lock.try_lock()) {
-        lock.unlock();
-      } else {
-        ++heldWhileSending;
+      for (int attempt = 0; attempt < 100'000; ++attempt) {
+        if (lock.try_lock()) {
+          lock.unlock();
+          return;
+        }
+        std::this_thread::yield();
       }
+      ++heldWhileSending;
     });
     probe.join();
   });

@@ -187,15 +187,15 @@ TEST(ContentValidationTest, nowsBeyondTheRangeSaturateInsteadOfOverflowing) {
 
 TEST(WidgetAttributesTest, codingOfAttributesAndContentState) {
   EXPECT_EQ(WidgetAttributes{}.encode(), Json::object());
-  EXPECT_NO_THROW(WidgetAttributes::decode(Json::array({1, 2})));
-  EXPECT_NO_THROW(WidgetAttributes::decode(Json("text")));
+  EXPECT_TRUE(WidgetAttributes::decode(Json::array({1, 2})).has_value());
+  EXPECT_TRUE(WidgetAttributes::decode(Json("text")).has_value());
 
   const WidgetAttributes::ContentState state{R"({"type":"reward"})"};
   EXPECT_EQ(state.encode(), (Json{{"data", R"({"type":"reward"})"}}));
   EXPECT_EQ(WidgetAttributes::ContentState::decode(state.encode()), state);
-  EXPECT_ANY_THROW(WidgetAttributes::ContentState::decode(Json::object()));
-  EXPECT_ANY_THROW(WidgetAttributes::ContentState::decode(Json{{"data", 5}}));
-  EXPECT_ANY_THROW(WidgetAttributes::ContentState::decode(Json("data")));
+  EXPECT_FALSE(WidgetAttributes::ContentState::decode(Json::object()).has_value());
+  EXPECT_FALSE(WidgetAttributes::ContentState::decode(Json{{"data", 5}}).has_value());
+  EXPECT_FALSE(WidgetAttributes::ContentState::decode(Json("data")).has_value());
   EXPECT_EQ(std::hash<WidgetAttributes::ContentState>{}(state),
             std::hash<WidgetAttributes::ContentState>{}(WidgetAttributes::ContentState{state.data}));
 }

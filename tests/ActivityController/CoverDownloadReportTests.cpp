@@ -90,8 +90,11 @@ TEST_F(CoverDownloadReportsTest, onRecordRunsOutsideTheLockAndMayRecordAgain) {
   bool lockWasFree = false;
   reports.setOnRecord([&] {
     ++calls;
-    lockWasFree = reports.lock().try_lock();
-    if (lockWasFree) reports.lock().unlock();
+    lockWasFree = false;
+    if (reports.lock().try_lock()) {
+      lockWasFree = true;
+      reports.lock().unlock();
+    }
     if (calls == 1) reports.record(numbered(2));  // would deadlock under the lock
   });
   reports.record(numbered(1));

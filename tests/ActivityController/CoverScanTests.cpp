@@ -56,7 +56,7 @@ protected:
 
   static std::string coverOf(const std::string& id) {
     auto content = WidgetAttributes::ContentState::decode(snapshot(id).content.state);
-    return platform::parseJson(content.data).value()["series"]["cover"].get<std::string>();
+    return platform::parseJson(content.value().data).value()["series"]["cover"].get<std::string>();
   }
 
   CoverServer server_;

@@ -82,11 +82,11 @@ TEST_F(LeaveActionsTest, onlyShowActivitiesOfTenMinutesOrMoreAreReplaced) {
       expected["initiatedBy"] = "app";
       EXPECT_EQ(Json::parse(restarted[0]["data"].get<std::string>()), expected);
       EXPECT_EQ(contentOf(fresh), expected);
-      EXPECT_EQ(snapshot(old).state, platform::ActivityState::Dismissed);
+      EXPECT_EQ(snapshot(old).state, platform::ActivityLifecycleState::Dismissed);
       EXPECT_EQ(eventsFor("ended", old).size(), 1u);
       EXPECT_TRUE(eventsFor("ended", fresh).empty());
     } else {
-      EXPECT_EQ(snapshot(old).state, platform::ActivityState::Active);
+      EXPECT_EQ(snapshot(old).state, platform::ActivityLifecycleState::Active);
     }
     comeBack();
     clearActivities();
@@ -238,7 +238,7 @@ TEST_F(LeaveActionsTest, aRefusedRequestIsLoggedAndTriedOnTheNextLeave) {
   leave();
   EXPECT_TRUE(logged("Failed to restart live activity " + old + ": no room"));
   EXPECT_TRUE(logged("Failed to start the armed live activity: no room"));
-  EXPECT_EQ(snapshot(old).state, platform::ActivityState::Active);
+  EXPECT_EQ(snapshot(old).state, platform::ActivityLifecycleState::Active);
   EXPECT_EQ(module_->pendingLeaveStart(), rewardState());
 
   ActivityCenter::shared().setRequestError(std::nullopt);

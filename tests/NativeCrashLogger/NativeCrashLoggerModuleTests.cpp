@@ -1,4 +1,6 @@
 // The module's functions, its persisted state and the value wrapper.
+#include <filesystem>
+
 #include "CrashLoggerFixture.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
@@ -193,6 +195,17 @@ TEST(AnyCodable, readsAndWritesKindsInItsOrder) {
   EXPECT_EQ(AnyCodable(binary).encode(), nullptr);  // kept, written as null
   const Json dictionary = {{"a", 1}, {"b", {1, 2}}};
   EXPECT_EQ(fromAnyCodable(toAnyCodable(dictionary)), dictionary);
+}
+
+TEST_F(ModuleTest, saveStateTellsWhetherTheStateReachedItsFile) {
+  auto module = std::make_shared<NativeCrashLoggerModule>();
+  EXPECT_TRUE(module->saveState());
+  EXPECT_TRUE(readJson(stateFile()).has_value());
+  // A folder in the file's place: the write fails and the folder stays.
+  std::filesystem::remove(stateFile());
+  std::filesystem::create_directory(stateFile());
+  EXPECT_FALSE(module->saveState());
+  EXPECT_TRUE(std::filesystem::is_directory(stateFile()));
 }
 
 }  // namespace

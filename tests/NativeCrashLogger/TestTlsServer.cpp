@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/net/HttpText.h"
+
 namespace tessaly::testing {
 namespace {
 
@@ -64,17 +66,6 @@ SSL_CTX* makeContext(const std::filesystem::path& certificateFile) {
   return ctx;
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 // Reads one request; false when the client went away first.
 bool readRequest(SSL* ssl, TestTlsServer::Request& request) {
   std::string data;
@@ -96,7 +87,8 @@ bool readRequest(SSL* ssl, TestTlsServer::Request& request) {
     const std::size_t end = data.find("\r\n", pos);
     const std::string line = data.substr(pos, end - pos);
     if (auto colon = line.find(':'); colon != std::string::npos) {
-      request.headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
+      request.headers[platform::asciiLowercase(platform::trimHttpWhitespace(line.substr(0, colon)))] =
+          platform::trimHttpWhitespace(line.substr(colon + 1));
     }
     pos = end + 2;
   }

@@ -10,14 +10,17 @@ namespace platform {
 namespace {
 
 struct TestAttributes {
-  static constexpr std::string_view kActivityTypeName = "TestAttributes";
+  static constexpr std::string_view kTypeName = "TestAttributes";
   struct ContentState {
     std::string text;
     Json encode() const { return Json{{"text", text}}; }
-    static ContentState decode(const Json& json) { return {json.at("text").get<std::string>()}; }
+    static std::optional<ContentState> decode(const Json& json) {
+      if (!json.is_object() || !json.contains("text") || !json["text"].is_string()) return std::nullopt;
+      return ContentState{json["text"].get<std::string>()};
+    }
   };
   Json encode() const { return Json::object(); }
-  static TestAttributes decode(const Json&) { return {}; }
+  static std::optional<TestAttributes> decode(const Json&) { return TestAttributes{}; }
 };
 
 using TestActivity = Activity<TestAttributes>;
@@ -27,8 +30,8 @@ protected:
   static TestActivity request(const std::string& text, std::optional<Date> staleDate = std::nullopt) {
     return TestActivity::request({}, {{text}, staleDate, 0}, PushType::Token);
   }
-  static std::vector<ActivityState> drain(AsyncStream<ActivityState>& stream, size_t count) {
-    std::vector<ActivityState> states;
+  static std::vector<ActivityLifecycleState> drain(AsyncStream<ActivityLifecycleState>& stream, size_t count) {
+    std::vector<ActivityLifecycleState> states;
     while (states.size() < count) {
       auto next = stream.next();
       if (!next) break;
@@ -43,15 +46,15 @@ TEST_F(ActivityKitTest, staleDateTurnsTheActivityStaleWhenTimeReachesIt) {
   auto activity = request("a", Date::fromMilliseconds(Clock::nowMs() + 1000));
   auto states = activity.activityStateUpdates();
   env_.advanceMs(999);
-  EXPECT_EQ(activity.activityState(), ActivityState::Active);
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Active);
   env_.advanceMs(1);
-  EXPECT_EQ(drain(states, 1), std::vector{ActivityState::Stale});
+  EXPECT_EQ(drain(states, 1), std::vector{ActivityLifecycleState::Stale});
 
   activity.update({{"b"}, Date::fromMilliseconds(Clock::nowMs() + 500), 0});
-  EXPECT_EQ(activity.activityState(), ActivityState::Active);
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Active);
   env_.advanceMs(500);
-  EXPECT_EQ(activity.activityState(), ActivityState::Stale);
-  EXPECT_EQ(drain(states, 2), (std::vector{ActivityState::Active, ActivityState::Stale}));
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Stale);
+  EXPECT_EQ(drain(states, 2), (std::vector{ActivityLifecycleState::Active, ActivityLifecycleState::Stale}));
   EXPECT_EQ(activity.contentState().text, "b");
 }
 
@@ -59,9 +62,9 @@ TEST_F(ActivityKitTest, anOverwrittenStaleDateDoesNotFireTheOldTimer) {
   auto activity = request("a", Date::fromMilliseconds(Clock::nowMs() + 100));
   activity.update({{"b"}, Date::fromMilliseconds(Clock::nowMs() + 1000), 0});
   env_.advanceMs(999);
-  EXPECT_EQ(activity.activityState(), ActivityState::Active);
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Active);
   env_.advanceMs(1);
-  EXPECT_EQ(activity.activityState(), ActivityState::Stale);
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Stale);
 }
 
 TEST_F(ActivityKitTest, aStaleDateFarAwayArmsNoTimerThatFiresAtOnce) {
@@ -71,7 +74,7 @@ TEST_F(ActivityKitTest, aStaleDateFarAwayArmsNoTimerThatFiresAtOnce) {
   ASSERT_TRUE(deadline.has_value());
   EXPECT_GT(*deadline - Clock::uptime(), std::chrono::hours(24));
   env_.advanceMs(1000);
-  EXPECT_EQ(activity.activityState(), ActivityState::Active);
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Active);
 }
 
 TEST_F(ActivityKitTest, endingKeepsTheActivityListedAndImmediateDismisses) {
@@ -80,15 +83,15 @@ TEST_F(ActivityKitTest, endingKeepsTheActivityListedAndImmediateDismisses) {
   auto tokens = kept.pushTokenUpdates();
   kept.end(std::nullopt, DismissalPolicy::Default);
   removed.end(std::nullopt, DismissalPolicy::Immediate);
-  EXPECT_EQ(kept.activityState(), ActivityState::Ended);
-  EXPECT_EQ(removed.activityState(), ActivityState::Dismissed);
+  EXPECT_EQ(kept.activityState(), ActivityLifecycleState::Ended);
+  EXPECT_EQ(removed.activityState(), ActivityLifecycleState::Dismissed);
   EXPECT_FALSE(tokens.next().has_value());  // finished with the end
 
   const auto all = TestActivity::activities();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].id(), kept.id());
   kept.end(std::nullopt, DismissalPolicy::Immediate);
-  EXPECT_EQ(kept.activityState(), ActivityState::Dismissed);
+  EXPECT_EQ(kept.activityState(), ActivityLifecycleState::Dismissed);
   EXPECT_EQ(ActivityCenter::shared().snapshot(kept.id())->ends,
             (std::vector{DismissalPolicy::Default, DismissalPolicy::Immediate}));
 }
@@ -109,7 +112,7 @@ TEST_F(ActivityKitTest, aDismissedActivityIsForgottenAndEveryAccessorStaysSafe) 
   EXPECT_EQ(listed[0].id(), ended.id());
   EXPECT_EQ(listed[1].id(), later.id());
   EXPECT_FALSE(ActivityCenter::shared().snapshot(dismissed.id()));
-  EXPECT_EQ(dismissed.activityState(), ActivityState::Dismissed);
+  EXPECT_EQ(dismissed.activityState(), ActivityLifecycleState::Dismissed);
   EXPECT_EQ(dismissed.contentState().text, "");
   EXPECT_FALSE(dismissed.content().staleDate);
   EXPECT_FALSE(dismissed.pushToken());
@@ -142,7 +145,7 @@ TEST_F(ActivityKitTest, manyActivitiesKeepTheirOrderAndTheirOwnState) {
   for (std::size_t i = 0; i < listed.size(); ++i) {
     ASSERT_EQ(listed[i].id(), started[2 * i + 1].id());
     EXPECT_EQ(listed[i].contentState().text, std::to_string(2 * i + 1));
-    EXPECT_EQ(listed[i].activityState(), ActivityState::Active);
+    EXPECT_EQ(listed[i].activityState(), ActivityLifecycleState::Active);
   }
   EXPECT_EQ(ActivityCenter::shared().latestRunningActivityId(), started.back().id());
 }

@@ -17,7 +17,7 @@ namespace tessaly {
 namespace {
 
 // The system's lifecycle state of an activity, not the activity-state JSON.
-using SystemState = platform::ActivityState;
+using SystemState = platform::ActivityLifecycleState;
 using platform::AsyncStream;
 using platform::PushToken;
 
@@ -80,7 +80,7 @@ void ActivityControllerModule::releaseActivityEvents(const std::string& id) {
 
 void ActivityControllerModule::reportEnd(const std::string& id, SystemState state) {
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     observedActivityIds_.erase(id);
   }
   const std::string name = platform::activityStateName(state);
@@ -90,7 +90,7 @@ void ActivityControllerModule::reportEnd(const std::string& id, SystemState stat
 void ActivityControllerModule::startObservers() {
   if (!liveActivitiesSupported()) return;
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     if (pushTokenObserversStarted_) return;
     pushTokenObserversStarted_ = true;
   }
@@ -146,7 +146,7 @@ void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
   const EventHold hold(eventOrder_.hold(id), [this, &id] { releaseActivityEvents(id); });
   if (!hold) return;
   {
-    std::lock_guard guard(stateLock_);
+    platform::MutexLock guard(stateLock_);
     if (!observedActivityIds_.insert(id).second) return;
   }
   auto tokens = std::make_shared<AsyncStream<PushToken>>(activity.pushTokenUpdates());
