@@ -97,7 +97,7 @@ std::size_t NotificationCenter::observerCount() const {
 }
 
 std::size_t NotificationCenter::observerCount(const std::string& name) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return static_cast<std::size_t>(
       std::count_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; }));
 }

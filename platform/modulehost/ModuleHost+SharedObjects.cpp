@@ -32,7 +32,7 @@ Value ModuleHost::javaScriptValue(const std::shared_ptr<SharedObject>& object) c
   std::shared_ptr<ModuleDefinition> definition;  // keeps the class alive
   const ClassDefinition* cls = nullptr;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& name : order_) {
       auto it = modules_.find(name);
       if (it == modules_.end()) continue;
@@ -50,7 +50,7 @@ std::shared_ptr<PendingCall> ModuleHost::construct(const std::string& moduleName
                                                    const Value& arguments) {
   std::shared_ptr<ModuleDefinition> definition;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = modules_.find(moduleName);
     if (destroyed_ || it == modules_.end()) {
       return settled(CallOutcome::rejected("ERR_MODULE_NOT_FOUND", "Cannot find native module '" + moduleName + "'"));
@@ -82,7 +82,7 @@ std::shared_ptr<PendingCall> ModuleHost::callObjectFunction(const Value& handle,
   std::shared_ptr<ModuleDefinition> definition;
   const ClassDefinition* cls = nullptr;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (destroyed_) return settled(CallOutcome::rejected("ERR_MODULE_NOT_FOUND", "The module host was destroyed"));
     for (const auto& name : order_) {
       auto it = modules_.find(name);
