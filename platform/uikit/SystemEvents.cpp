@@ -5,6 +5,7 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/LaunchOptionKeys.h"
+#include "platform/uikit/OpenURLOptionKeys.h"
 #include "platform/uikit/UIKitNotifications.h"
 
 namespace platform {

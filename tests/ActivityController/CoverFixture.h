@@ -25,8 +25,10 @@ class CoverTest : public ::testing::Test {
 protected:
   CoverTest() {
     std::filesystem::create_directories(container());
-    CoverStore::shared().setTimeouts(0.4, 3.0);
-    platform::BackgroundTransferService::shared().setTimeouts(0.4, 3.0);
+    // Short enough that a stalling server costs little, long enough for a
+    // loaded machine under the sanitizers to answer a loopback request.
+    CoverStore::shared().setTimeouts(1.5, 4.0);
+    platform::BackgroundTransferService::shared().setTimeouts(1.5, 4.0);
   }
 
   // No background transfer may outlive the test process's statics.

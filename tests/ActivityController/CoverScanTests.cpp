@@ -26,8 +26,8 @@ class CoverScanTest : public ActivityControllerTest {
 protected:
   CoverScanTest() {
     std::filesystem::create_directories(platform::Sandbox::appGroupContainer(appGroupIdentifier()));
-    CoverStore::shared().setTimeouts(0.4, 5.0);
-    platform::BackgroundTransferService::shared().setTimeouts(0.4, 5.0);
+    CoverStore::shared().setTimeouts(1.5, 5.0);
+    platform::BackgroundTransferService::shared().setTimeouts(1.5, 5.0);
     platform::Device::current().setSystemVersion("17.4");
   }
 

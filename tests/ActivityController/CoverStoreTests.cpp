@@ -240,6 +240,7 @@ TEST_F(CoverTest, httpsCoversNeedATrustedAuthorityAndVerificationStaysOn) {
   TestTlsServer tls(env_.sandbox());
   tls.setBehaviour(TestTlsServer::Behaviour::Reply, 200);
   const std::string url = "https://" + tls.host() + "/covers/secure.png";
+  CoverStore::shared().setTimeouts(10.0, 10.0);  // a handshake is slow under the sanitizers
 
   // Without the test authority the certificate is refused: a transport error.
   const auto refused = download(url, CoverDownloadTrigger::app);

@@ -7,6 +7,7 @@
 #include "platform/reactnative/Linking.h"
 #include "platform/testing/TestEnvironment.h"
 #include "platform/uikit/LaunchOptionKeys.h"
+#include "platform/uikit/OpenURLOptionKeys.h"
 #include "platform/uikit/SystemEvents.h"
 #include "platform/usernotifications/UserNotificationCenter.h"
 #include "platform/vendors/LinkingAppDelegateSubscriber.h"

@@ -69,7 +69,7 @@ TEST(SystemLaunch, aLinkIsOpenedOnlyWhenBothLaunchAnswersLetIt) {
   };
   const Json link = {{kLaunchOptionsURLKey, "tessaly://x"}, {kLaunchOptionsSourceApplicationKey, "com.a"}};
   const Case cases[] = {
-      {"both true", true, true, link, true, {"will", "did", "open tessaly://x {\"sourceApplication\":\"com.a\"}", "active"}},
+      {"both true", true, true, link, true, {"will", "did", "open tessaly://x {\"UIApplicationOpenURLOptionsSourceApplicationKey\":\"com.a\"}", "active"}},
       {"did-finish false", true, false, link, false, {"will", "did", "active"}},
       {"will-finish false", false, true, link, false, {"will", "did", "active"}},
       {"no options", true, true, std::nullopt, true, {"will", "did", "active"}},

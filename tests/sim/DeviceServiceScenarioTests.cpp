@@ -143,7 +143,7 @@ TEST_F(DeviceServiceScenarioTest, aLaunchFromALinkOpensTheLink) {
             (std::vector<json>{{{"by", "subscriber"}, {"url", "tessaly://series/42/read"}},
                                {{"by", "reactNative"},
                                 {"url", "tessaly://series/42/read"},
-                                {"options", {{"sourceApplication", "com.example.mail"}}}}}));
+                                {"options", {{"UIApplicationOpenURLOptionsSourceApplicationKey", "com.example.mail"}}}}}));
 }
 
 TEST_F(DeviceServiceScenarioTest, badDeviceServiceLinesGiveErrors) {
