@@ -1,4 +1,3 @@
-#include "platform/net/HttpText.h"
 #include "platform/net/CurlDownload.h"
 
 #include <curl/curl.h>
@@ -14,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/CurlErrors.h"
+#include "platform/net/HttpText.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/TrustStore.h"
 #include "platform/net/URLError.h"
@@ -88,37 +89,12 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
   return 0;
 }
 
-long toMs(double seconds) {
-  if (!(seconds > 0)) return 1;
-  const double ms = std::ceil(seconds * 1000.0);
-  return ms > 2'000'000'000.0 ? 2'000'000'000L : static_cast<long>(ms);
-}
-
 Error errorFor(CURLcode code, const Hop& hop, const char* detail) {
   if (hop.wasCancelled) return makeURLError(URLErrorCode::Cancelled);
   if (hop.idleTimedOut) return makeURLError(URLErrorCode::TimedOut);
   if (hop.tooLarge) return makeURLError(URLErrorCode::DataLengthExceedsMaximum);
   if (hop.writeFailed) return makeURLError(URLErrorCode::Unknown, "cannot write the downloaded file");
-  switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return makeURLError(URLErrorCode::TimedOut);
-    case CURLE_UNSUPPORTED_PROTOCOL: return makeURLError(URLErrorCode::UnsupportedURL);
-    case CURLE_URL_MALFORMAT: return makeURLError(URLErrorCode::BadURL);
-    case CURLE_COULDNT_RESOLVE_HOST: return makeURLError(URLErrorCode::CannotFindHost);
-    case CURLE_COULDNT_CONNECT: return makeURLError(URLErrorCode::CannotConnectToHost);
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return makeURLError(URLErrorCode::NetworkConnectionLost);
-    case CURLE_FILESIZE_EXCEEDED: return makeURLError(URLErrorCode::DataLengthExceedsMaximum);
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return makeURLError(URLErrorCode::ServerCertificateUntrusted, detail);
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER: return makeURLError(URLErrorCode::SecureConnectionFailed, detail);
-    default: return makeURLError(URLErrorCode::Unknown, detail[0] ? detail : curl_easy_strerror(code));
-  }
+  return urlErrorForCurlCode(code, detail);
 }
 
 struct EasyHandle {
@@ -151,7 +127,7 @@ DownloadTransferResult performDownload(const URLRequest& request, const URLSessi
   CURL* h = easy.handle;
   char errorText[CURL_ERROR_SIZE] = {};
   const double idleSeconds = std::min(request.timeoutInterval, configuration.timeoutIntervalForRequest);
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(toMs(configuration.timeoutIntervalForResource));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(curlMilliseconds(configuration.timeoutIntervalForResource));
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -198,14 +174,14 @@ DownloadTransferResult performDownload(const URLRequest& request, const URLSessi
     hop.fd = fd;
     hop.cancelled = &cancelled;
     hop.maximumBytes = configuration.maximumResponseBytes;
-    hop.idleLimit = std::chrono::milliseconds(toMs(idleSeconds));
+    hop.idleLimit = std::chrono::milliseconds(curlMilliseconds(idleSeconds));
     curl_easy_setopt(h, CURLOPT_URL, current.absoluteString().c_str());
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &hop);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::int64_t>(remaining.count(), 2'000'000'000)));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     std::min(toMs(std::min(configuration.connectTimeout, idleSeconds)),
+                     std::min(curlMilliseconds(std::min(configuration.connectTimeout, idleSeconds)),
                               static_cast<long>(std::min<std::int64_t>(remaining.count(), 2'000'000'000))));
 
     const CURLcode code = curl_easy_perform(h);

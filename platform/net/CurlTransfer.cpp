@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/net/TrustStore.h"
+#include "platform/net/CurlErrors.h"
 #include "platform/net/HttpText.h"
 #include "platform/net/URLError.h"
 
@@ -77,37 +78,11 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
   return 0;
 }
 
-long toMs(double seconds) {
-  if (!(seconds > 0)) return 1;
-  const double ms = std::ceil(seconds * 1000.0);
-  return ms > 2'000'000'000.0 ? 2'000'000'000L : static_cast<long>(ms);
-}
-
 Error errorFor(CURLcode code, const Transfer& t, const char* detail) {
   if (t.wasCancelled) return makeURLError(URLErrorCode::Cancelled);
   if (t.idleTimedOut) return makeURLError(URLErrorCode::TimedOut);
   if (t.tooLarge) return makeURLError(URLErrorCode::DataLengthExceedsMaximum);
-  switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return makeURLError(URLErrorCode::TimedOut);
-    case CURLE_UNSUPPORTED_PROTOCOL: return makeURLError(URLErrorCode::UnsupportedURL);
-    case CURLE_URL_MALFORMAT: return makeURLError(URLErrorCode::BadURL);
-    case CURLE_COULDNT_RESOLVE_HOST: return makeURLError(URLErrorCode::CannotFindHost);
-    case CURLE_COULDNT_CONNECT: return makeURLError(URLErrorCode::CannotConnectToHost);
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return makeURLError(URLErrorCode::NetworkConnectionLost);
-    case CURLE_TOO_MANY_REDIRECTS: return makeURLError(URLErrorCode::HTTPTooManyRedirects);
-    case CURLE_FILESIZE_EXCEEDED: return makeURLError(URLErrorCode::DataLengthExceedsMaximum);
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return makeURLError(URLErrorCode::ServerCertificateUntrusted, detail);
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER: return makeURLError(URLErrorCode::SecureConnectionFailed, detail);
-    default: return makeURLError(URLErrorCode::Unknown, detail[0] ? detail : curl_easy_strerror(code));
-  }
+  return urlErrorForCurlCode(code, detail);
 }
 
 constexpr int kMaxRedirects = 10;
@@ -183,7 +158,7 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   t.cancelled = &cancelled;
   t.maximumBytes = configuration.maximumResponseBytes;
   const double idleSeconds = std::min(request.timeoutInterval, configuration.timeoutIntervalForRequest);
-  t.idleLimit = std::chrono::milliseconds(toMs(idleSeconds));
+  t.idleLimit = std::chrono::milliseconds(curlMilliseconds(idleSeconds));
   char errorText[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(h, CURLOPT_URL, request.url.absoluteString().c_str());
@@ -201,10 +176,10 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   // CAINFO replaces the bundled file; the system's folder (CAPATH) stays.
   if (anchors && !anchors->empty()) curl_easy_setopt(h, CURLOPT_CAINFO, anchors->c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   toMs(std::min({configuration.connectTimeout, idleSeconds, configuration.timeoutIntervalForResource})));
+                   curlMilliseconds(std::min({configuration.connectTimeout, idleSeconds, configuration.timeoutIntervalForResource})));
   double totalSeconds = configuration.timeoutIntervalForResource;
   if (request.totalTimeoutInterval) totalSeconds = std::min(totalSeconds, *request.totalTimeoutInterval);
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(toMs(totalSeconds));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(curlMilliseconds(totalSeconds));
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(configuration.maximumResponseBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
