@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs. Safe to run again.
+# Installs the Debian packages of scripts/packages.txt. Safe to run again.
+# With "runtime" as the argument, only what the framework, the extension and
+# the runner need (no tests, benchmarks or tools).
 set -euo pipefail
-packages=(
-  build-essential cmake pkg-config
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
-  libcurl4-openssl-dev liburiparser-dev libpng-dev libjpeg-dev libssl-dev
-  libwebp-dev libgif-dev libcairo2-dev time
-  clang-14 libclang-rt-14-dev
-)
+cd "$(dirname "$0")/.."
+want="${1:-all}"
+packages=()
+while read -r set package _; do
+  case "$set" in ''|'#'*) continue ;; esac
+  if [ "$want" = all ] || [ "$want" = "$set" ]; then packages+=("$package"); fi
+done < scripts/packages.txt
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
