@@ -50,8 +50,8 @@ struct DuplicateEntry {
 }  // namespace
 
 std::vector<ActivityControllerModule::LiveActivity> ActivityControllerModule::currentActivities() {
-  auto activities = LiveActivity::activities();
-  std::erase_if(activities, [](const LiveActivity& activity) { return !isRunning(activity.activityState()); });
+  std::vector<LiveActivity> activities;
+  for (auto& running : LiveActivity::running()) activities.push_back(std::move(running.activity));
   return activities;
 }
 
@@ -174,13 +174,34 @@ void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
   });
 }
 
+ActivityControllerModule::DuplicateKeys ActivityControllerModule::duplicateKeys(std::string data) {
+  const auto state = decodeActivityState(data);
+  DuplicateKeys keys{std::move(data), activityGroup(state), 0, 0};
+  if (state) {
+    keys.creationKey = state->createdAt.value_or(0);
+    keys.unlockKey = state->series ? state->series->nextReleaseTs.value_or(0) : 0;
+  }
+  return keys;
+}
+
 std::set<std::string> ActivityControllerModule::endDuplicateActivities() {
+  std::map<std::string, DuplicateKeys> known;
+  {
+    platform::MutexLock guard(stateLock_);
+    known.swap(duplicateKeys_);
+  }
+  std::map<std::string, DuplicateKeys> running;
   std::map<ActivityGroup, std::vector<DuplicateEntry>> groups;
-  for (auto& activity : currentActivities()) {
-    const auto state = decodeActivityState(activity.contentState().data);
-    const std::int64_t creationKey = state ? state->createdAt.value_or(0) : 0;
-    const std::int64_t unlockKey = state && state->series ? state->series->nextReleaseTs.value_or(0) : 0;
-    groups[activityGroup(state)].push_back(DuplicateEntry{std::move(activity), creationKey, unlockKey});
+  for (auto& [activity, state] : LiveActivity::running()) {
+    auto it = known.find(activity.id());
+    DuplicateKeys keys = it != known.end() && it->second.data == state.data ? std::move(it->second)
+                                                                           : duplicateKeys(std::move(state.data));
+    groups[keys.group].push_back(DuplicateEntry{activity, keys.creationKey, keys.unlockKey});
+    running.emplace(activity.id(), std::move(keys));
+  }
+  {
+    platform::MutexLock guard(stateLock_);
+    duplicateKeys_ = std::move(running);
   }
 
   std::set<std::string> kept;

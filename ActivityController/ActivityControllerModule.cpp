@@ -139,12 +139,13 @@ platform::ModuleDefinition ActivityControllerModule::definition() {
 }
 
 void ActivityControllerModule::onCreate() {
-  registerLifecycleObservers();
   const std::weak_ptr<ActivityControllerModule> weak = self();
   CoverDownloadReports::shared().setOnRecord([weak] {
     if (auto module = weak.lock()) module->sendEvent(kCoverDownloadReportEventName, Value::object());
   }, this);
   attachBackgroundCovers();
+  // Only once reports and background covers reach this module.
+  registerLifecycleObservers();
   activityQueue_->post([weak] {
     if (auto module = weak.lock()) {
       module->startObservers();

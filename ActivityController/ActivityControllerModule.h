@@ -10,7 +10,9 @@
 // streams are tasks that end only with their streams. stateLock guards the
 // mutable fields below it and is never held while an event is sent or a task
 // is started.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "ActivityController/ActivityEventOrder.h"
+#include "ActivityController/ActivityKind.h"
 #include "ActivityController/CoverDownloadTrigger.h"
 #include "ActivityController/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
@@ -46,7 +49,7 @@ public:
   // Watches one activity's push tokens and its end, once per id until it ends.
   void observeActivity(const LiveActivity& activity) EXCLUDES(stateLock_);
   // Ends all but the newest running activity of each group; gives the kept ids.
-  std::set<std::string> endDuplicateActivities();
+  std::set<std::string> endDuplicateActivities() EXCLUDES(stateLock_);
 
   // The system's activities that are active or stale, in its order.
   static std::vector<LiveActivity> currentActivities();
@@ -113,6 +116,16 @@ private:
   void detachBackgroundCovers();
   void saveImageToSharedGroup(const std::string& urlString, const platform::Promise& promise);
 
+  // One running activity's group and sort keys for the duplicate check,
+  // with the content-state text they were read from.
+  struct DuplicateKeys {
+    std::string data;
+    ActivityGroup group = ActivityGroup::show;
+    std::int64_t creationKey = 0;
+    std::int64_t unlockKey = 0;
+  };
+  static DuplicateKeys duplicateKeys(std::string data);
+
   const std::shared_ptr<platform::SerialQueue> activityQueue_;
   ActivityEventOrder eventOrder_;
   // Taken alone: no other lock is taken while it is held.
@@ -126,6 +139,9 @@ private:
   bool coverScanRunning_ GUARDED_BY(stateLock_) = false;
   std::optional<CoverDownloadTrigger> coverScanQueued_ GUARDED_BY(stateLock_);
   std::vector<std::function<void()>> coverScanCompletions_ GUARDED_BY(stateLock_);
+  // Of the activities that ran at the last duplicate check, by id: a text
+  // that has not changed since is not decoded again.
+  std::map<std::string, DuplicateKeys> duplicateKeys_ GUARDED_BY(stateLock_);
 };
 
 }  // namespace tessaly

@@ -1,6 +1,5 @@
 #include "ActivityController/ActivityState.h"
 
-#include <cmath>
 #include <limits>
 
 #include "platform/foundation/Json.h"
@@ -29,7 +28,10 @@ std::optional<bool> readBool(const Json& object, const char* key) {
 }
 
 // Integers as they stand; any other number truncated toward zero; absent
-// when the result does not fit in 64 signed bits. Quoted numbers are strings.
+// when the result does not fit in 64 signed bits. The text is read with
+// TruncatedIntegers, so every number that fits arrives as an integer, read
+// exactly from its digits: a double left over is out of range. Quoted
+// numbers are strings.
 std::optional<std::int64_t> readInteger(const Json& object, const char* key) {
   const Json* value = field(object, key);
   if (value == nullptr) return std::nullopt;
@@ -39,22 +41,13 @@ std::optional<std::int64_t> readInteger(const Json& object, const char* key) {
     return static_cast<std::int64_t>(u);
   }
   if (value->is_number_integer()) return value->get<std::int64_t>();
-  if (value->is_number_float()) {
-    const double truncated = std::trunc(value->get<double>());
-    // Integers that fit arrive as integers, so a float that reads as -2^63
-    // was an integer just below the range (it rounded up) or a fraction or
-    // exponent form of that edge; both count as outside. 2^63 itself is out.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!(truncated > -kLimit && truncated < kLimit)) return std::nullopt;
-    return static_cast<std::int64_t>(truncated);
-  }
   return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<ActivityState> decodeActivityState(std::string_view text) {
-  const std::optional<Json> parsed = platform::parseJson(text);
+  const std::optional<Json> parsed = platform::parseJson(text, platform::JsonNumbers::TruncatedIntegers);
   if (!parsed || !parsed->is_object()) {
     platform::systemLog("Error: Failed to decode ActivityState from JSON string.");
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "ActivityController/CoverStore.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/image/ImageLoader.h"
 
 namespace tessaly {
@@ -11,10 +12,16 @@ namespace fs = std::filesystem;
 using platform::FileManager;
 
 std::optional<std::string> CoverStore::coverFileName(const platform::URL& url) {
+  // The last segment as written, then decoded: "x%2Fb.png" is refused, never
+  // taken for "b.png".
   const std::string name = url.lastPathComponent();
   if (name.empty() || name == "/" || name == "." || name == "..") return std::nullopt;
   // A cover always names a plain file directly inside the container.
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return std::nullopt;
+  // The name travels as text (to JavaScript, in reports, in the state and
+  // the pending-cover record); bytes that are no text could not be named
+  // there as they are on disk.
+  if (!platform::isValidUTF8(name)) return std::nullopt;
   return name;
 }
 

@@ -1,5 +1,6 @@
 // Reading and checking an activity state against bare JSON parses of the
-// same text, and the duplicate check over many running activities.
+// same text, and the duplicate check over many running activities and
+// among many dismissed ones.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -106,6 +107,28 @@ void endDuplicateActivities(benchmark::State& state) {
   }
 }
 BENCHMARK(endDuplicateActivities)->Arg(1)->Arg(10)->Arg(100);
+
+// One check as an arrival runs it: two running activities, whose keys the
+// last check read, among dismissed ones that the system still lists.
+void endDuplicateActivitiesAmongDismissed(benchmark::State& state) {
+  auto& center = platform::ActivityCenter::shared();
+  auto module = std::make_shared<tessaly::ActivityControllerModule>();
+  auto request = [&](const std::string& text) {
+    center.request(std::string(tessaly::WidgetAttributes::kTypeName), Json::object(),
+                   {tessaly::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, platform::PushType::Token);
+  };
+  center.dismiss();
+  center.purgeDismissed();
+  for (std::int64_t i = 0; i < state.range(0); ++i) request(typicalState(kNowMs + 3'600'000 + i, kNowMs + i));
+  center.dismiss();
+  request(typicalState(kNowMs + 3'600'000, kNowMs));
+  request(Json{{"type", "reward"}, {"createdAt", kNowMs}}.dump());
+  for (auto _ : state) {
+    auto kept = module->endDuplicateActivities();
+    benchmark::DoNotOptimize(kept);
+  }
+}
+BENCHMARK(endDuplicateActivitiesAmongDismissed)->Arg(0)->Arg(1500);
 
 }  // namespace
 

@@ -58,6 +58,11 @@ public:
     return result;
   }
 
+  struct Running;
+  // The activities above that are active or stale, each with its content
+  // state, read in one pass (not one call per activity).
+  static std::vector<Running> running();
+
   // Every activity of A started from now on, by the app or by a remote push.
   static AsyncStream<Activity> activityUpdates() {
     detail::requireSystemVersion(16, 2, "Activity.activityUpdates");
@@ -132,5 +137,23 @@ private:
 
   std::string id_;
 };
+
+template <ActivityAttributes A>
+struct Activity<A>::Running {
+  Activity activity;
+  ContentState state;
+};
+
+template <ActivityAttributes A>
+std::vector<typename Activity<A>::Running> Activity<A>::running() {
+  detail::requireSystemVersion(16, 2, "Activity.activities");
+  std::vector<Running> result;
+  for (auto& listed : ActivityCenter::shared().runningActivities(typeName())) {
+    Activity activity(std::move(listed.id));
+    ContentState state = activity.decodeState(listed.content.state);
+    result.push_back(Running{std::move(activity), std::move(state)});
+  }
+  return result;
+}
 
 }  // namespace platform

@@ -154,6 +154,19 @@ std::vector<std::string> ActivityCenter::activityIds(const std::string& attribut
   return ids;
 }
 
+std::vector<RunningActivity> ActivityCenter::runningActivities(const std::string& attributesType) {
+  MutexLock lock(mutex_);
+  forgetDismissedLocked();
+  std::vector<RunningActivity> running;
+  for (const auto& id : order_) {
+    Record& record = records_.at(id);
+    if (record.data.attributesType != attributesType) continue;
+    refreshLocked(record);
+    if (isRunning(record.data.state)) running.push_back({id, record.data.content});
+  }
+  return running;
+}
+
 std::optional<ActivitySnapshot> ActivityCenter::snapshot(const std::string& id) {
   MutexLock lock(mutex_);
   Record* record = findLocked(id);

@@ -109,6 +109,12 @@ struct ActivitySnapshot {
   std::size_t stateSubscriptions = 0;         // live state streams
 };
 
+// A running (active or stale) activity and its content, read together.
+struct RunningActivity {
+  std::string id;
+  EncodedActivityContent content;
+};
+
 class ActivityCenter {
 public:
   // Receives the id of a new activity; false once its stream has ended.
@@ -123,6 +129,10 @@ public:
                       PushType pushType) EXCLUDES(mutex_);
   // System order, any state (forgotten activities aside).
   std::vector<std::string> activityIds(const std::string& attributesType) EXCLUDES(mutex_);
+  // The running activities of the type, in the system's order, in one pass
+  // under the lock: what activityIds() and a state() and content() for each
+  // id would give, without the ended and dismissed ones.
+  std::vector<RunningActivity> runningActivities(const std::string& attributesType) EXCLUDES(mutex_);
   std::optional<ActivitySnapshot> snapshot(const std::string& id) EXCLUDES(mutex_);
   // Every activity of the type (or of every type, for an empty name), in order.
   std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "") EXCLUDES(mutex_);

@@ -113,28 +113,69 @@ const DynamicValue::Dictionary* DynamicValue::asDictionary() const {
   return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
 }
 
+std::optional<DynamicValue::KeyRank> DynamicValue::rankOf(const DynamicValue& key) {
+  KeyRank rank;
+  rank.group = static_cast<int>(key.kind_);
+  switch (key.kind_) {
+    case Kind::Null: break;
+    case Kind::Boolean: rank.number = key.boolean_ ? 1 : 0; break;
+    case Kind::Integer:
+    case Kind::Double:
+    case Kind::Date: {
+      // An integer equals a double when it converts to it, so both rank by
+      // the double; 0.0 and -0.0 are equal.
+      const double value = key.kind_ == Kind::Integer ? static_cast<double>(key.integer_) : key.double_;
+      if (std::isnan(value)) return std::nullopt;
+      rank.group = static_cast<int>(key.kind_ == Kind::Date ? Kind::Date : Kind::Double);
+      rank.number = value == 0 ? 0 : value;
+      break;
+    }
+    case Kind::String:
+    case Kind::Object: rank.bytes = key.text_; break;
+    case Kind::Data: rank.bytes.assign(key.bytes_.begin(), key.bytes_.end()); break;
+    case Kind::Array: rank.size = key.array_.size(); break;
+    case Kind::Dictionary: rank.size = key.dictionary_.size(); break;
+  }
+  return rank;
+}
+
+std::optional<std::size_t> DynamicValue::positionOf(const DynamicValue& key) const {
+  const auto rank = rankOf(key);
+  if (!rank) return std::nullopt;
+  const auto [first, last] = keyIndex_.equal_range(*rank);
+  for (auto it = first; it != last; ++it) {
+    if (dictionary_[it->second].first == key) return it->second;
+  }
+  return std::nullopt;
+}
+
+void DynamicValue::indexAll() {
+  keyIndex_.clear();
+  for (std::size_t i = 0; i < dictionary_.size(); ++i) {
+    if (auto rank = rankOf(dictionary_[i].first)) keyIndex_.emplace(std::move(*rank), i);
+  }
+}
+
 const DynamicValue* DynamicValue::find(const DynamicValue& key) const {
   if (kind_ != Kind::Dictionary) return nullptr;
-  for (const auto& [k, v] : dictionary_) {
-    if (k == key) return &v;
-  }
-  return nullptr;
+  const auto position = positionOf(key);
+  return position ? &dictionary_[*position].second : nullptr;
 }
 
 void DynamicValue::set(DynamicValue key, DynamicValue value) {
   if (kind_ != Kind::Dictionary) return;
-  for (auto& [k, v] : dictionary_) {
-    if (k == key) {
-      v = std::move(value);
-      return;
-    }
+  if (const auto position = positionOf(key)) {
+    dictionary_[*position].second = std::move(value);
+    return;
   }
+  auto rank = rankOf(key);
   dictionary_.emplace_back(std::move(key), std::move(value));
+  if (rank) keyIndex_.emplace(std::move(*rank), dictionary_.size() - 1);
 }
 
 void DynamicValue::erase(const DynamicValue& key) {
   if (kind_ != Kind::Dictionary) return;
-  std::erase_if(dictionary_, [&](const Entry& e) { return e.first == key; });
+  if (std::erase_if(dictionary_, [&](const Entry& e) { return e.first == key; }) > 0) indexAll();
 }
 
 namespace {

@@ -4,10 +4,13 @@
 // any value (numbers, dates, data, the null object, other objects), dates,
 // data, the null object, and objects known only by their description text.
 // A dictionary keeps its entries in iteration order and its keys unique by
-// equality (setting an equal key replaces the value in place). Numbers
+// equality (setting an equal key replaces the value in place); finding and
+// setting a key take logarithmic time, erasing one linear. Numbers
 // compare numerically whether integer or floating; booleans are their own
 // kind. A plain value; safe to copy between threads.
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +75,26 @@ public:
   friend bool operator==(const DynamicValue& a, const DynamicValue& b);
 
 private:
+  // What equal keys have in common, ordered: the kind's group (an integer
+  // and a double may be equal), the number, the text or bytes, the size of
+  // an array or dictionary. Keys of one rank are told apart by ==.
+  struct KeyRank {
+    int group = 0;
+    double number = 0;
+    std::string bytes;
+    std::size_t size = 0;
+    friend bool operator<(const KeyRank& a, const KeyRank& b) {
+      if (a.group != b.group) return a.group < b.group;
+      if (a.number != b.number) return a.number < b.number;
+      if (a.size != b.size) return a.size < b.size;
+      return a.bytes < b.bytes;
+    }
+  };
+  // None for a key that equals nothing (a NaN number or date).
+  static std::optional<KeyRank> rankOf(const DynamicValue& key);
+  std::optional<std::size_t> positionOf(const DynamicValue& key) const;
+  void indexAll();
+
   Kind kind_ = Kind::Null;
   bool boolean_ = false;
   std::int64_t integer_ = 0;
@@ -80,6 +103,9 @@ private:
   std::vector<std::uint8_t> bytes_;
   Array array_;
   Dictionary dictionary_;
+  // Each ranked key's position in dictionary_; one rank keeps its positions
+  // in insertion order, so the first equal key is found first.
+  std::multimap<KeyRank, std::size_t> keyIndex_;
 };
 
 }  // namespace platform

@@ -22,6 +22,8 @@ public:
   bool number_float(number_float_t value, const string_t& text) override {
     if (numbers_ == JsonNumbers::ExactIntegers) {
       if (auto integer = exactJsonInteger(text)) return add(Json(*integer));
+    } else if (numbers_ == JsonNumbers::TruncatedIntegers) {
+      if (auto integer = truncatedJsonInteger(text)) return add(Json(*integer));
     }
     return add(Json(value));
   }
@@ -111,7 +113,10 @@ bool jsonDepthExceeds(const Json& value, std::size_t limit) {
   return false;
 }
 
-std::optional<std::int64_t> exactJsonInteger(std::string_view text) {
+namespace {
+
+// A JSON number's text as an integer: exactly, or with its fraction dropped.
+std::optional<std::int64_t> jsonInteger(std::string_view text, bool truncate) {
   std::size_t i = 0;
   const bool negative = i < text.size() && text[i] == '-';
   if (negative) ++i;
@@ -152,7 +157,13 @@ std::optional<std::int64_t> exactJsonInteger(std::string_view text) {
     digits.pop_back();
     ++exponent;
   }
-  if (exponent < 0) return std::nullopt;  // a fraction is left
+  if (exponent < 0) {  // a fraction is left
+    if (!truncate) return std::nullopt;
+    const std::int64_t kept = static_cast<std::int64_t>(digits.size()) + exponent;
+    if (kept <= 0) return 0;
+    digits.resize(static_cast<std::size_t>(kept));
+    exponent = 0;
+  }
   if (static_cast<std::int64_t>(digits.size()) + exponent > 19) return std::nullopt;
   const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
   std::uint64_t magnitude = 0;
@@ -166,5 +177,11 @@ std::optional<std::int64_t> exactJsonInteger(std::string_view text) {
                                                              : -static_cast<std::int64_t>(magnitude);
   return static_cast<std::int64_t>(magnitude);
 }
+
+}  // namespace
+
+std::optional<std::int64_t> exactJsonInteger(std::string_view text) { return jsonInteger(text, false); }
+
+std::optional<std::int64_t> truncatedJsonInteger(std::string_view text) { return jsonInteger(text, true); }
 
 }  // namespace platform

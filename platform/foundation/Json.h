@@ -29,6 +29,11 @@ enum class JsonNumbers {
   // integer; every number left a double is then non-integral or out of
   // range. For readers whose rule is "an integral value that fits".
   ExactIntegers,
+  // Every number whose exact value, truncated toward zero, lies in the
+  // signed 64-bit range becomes that integer (4503599627370497.5 gives
+  // 4503599627370497, never a rounded neighbour); every number left a double
+  // is then out of range. For readers that only ever take integers.
+  TruncatedIntegers,
 };
 
 std::optional<Json> parseJson(std::string_view text, JsonNumbers numbers = JsonNumbers::AsParsed);
@@ -43,5 +48,9 @@ bool jsonDepthExceeds(const Json& value, std::size_t limit = kMaxJsonDepth);
 // fractions ("4503599627370497.5", "0.99999999999999999999"), values out of
 // range and text that is not a JSON number.
 std::optional<std::int64_t> exactJsonInteger(std::string_view numberText);
+// The exact value of a JSON number's text truncated toward zero, when that
+// lies in the signed 64-bit range ("4503599627370497.5" gives
+// 4503599627370497, "-0.9" 0); nothing otherwise.
+std::optional<std::int64_t> truncatedJsonInteger(std::string_view numberText);
 
 }  // namespace platform

@@ -61,6 +61,7 @@ std::optional<URL> URL::parse(std::string_view text) {
     first = false;
   }
   url.path_ = percentDecode(path);
+  url.encodedPath_ = std::move(path);
   uriFreeUriMembersA(&uri);
   return url;
 }
@@ -68,19 +69,20 @@ std::optional<URL> URL::parse(std::string_view text) {
 URL URL::fileURL(const std::filesystem::path& path) {
   URL url;
   const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
-  url.text_ = "file://" + percentEncodePath(absolute);
+  url.encodedPath_ = percentEncodePath(absolute);
+  url.text_ = "file://" + url.encodedPath_;
   url.scheme_ = "file";
   url.path_ = absolute;
   return url;
 }
 
 std::string URL::lastPathComponent() const {
-  if (path_.empty()) return {};
-  size_t end = path_.find_last_not_of('/');
+  if (encodedPath_.empty()) return {};
+  size_t end = encodedPath_.find_last_not_of('/');
   if (end == std::string::npos) return "/";
-  size_t start = path_.find_last_of('/', end);
+  size_t start = encodedPath_.find_last_of('/', end);
   start = (start == std::string::npos) ? 0 : start + 1;
-  return path_.substr(start, end - start + 1);
+  return percentDecode(encodedPath_.substr(start, end - start + 1));
 }
 
 }  // namespace platform

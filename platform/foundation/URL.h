@@ -19,7 +19,8 @@ public:
   const std::string& host() const { return host_; }
   const std::string& path() const { return path_; }      // percent-decoded
   // The last non-empty segment of the path, or "/" for a root path, or ""
-  // when the path is empty.
+  // when the path is empty. Segments are split before they are decoded, so
+  // "a/x%2Fb.png" ends in "x/b.png".
   std::string lastPathComponent() const;
   bool isFileURL() const { return scheme_ == "file"; }
   std::filesystem::path filePath() const { return path_; }
@@ -31,6 +32,7 @@ private:
   std::string scheme_;
   std::string host_;
   std::string path_;
+  std::string encodedPath_;  // as written: segments split here, then decoded
 };
 
 }  // namespace platform

@@ -2,41 +2,12 @@
 
 #include <cstring>
 
+#include "platform/foundation/UTF8.h"
+
 namespace tessaly {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Length of the UTF-8 sequence that starts at `s` (at most `left` bytes), or
-// 0 when it is not a valid one.
-std::size_t sequenceLength(const unsigned char* s, std::size_t left) {
-  const unsigned char c = s[0];
-  std::size_t length;
-  std::uint32_t codePoint;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    codePoint = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    codePoint = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    codePoint = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (left < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (s[i] & 0x3F);
-  }
-  if ((length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) ||
-      (length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF))) {
-    return 0;
-  }
-  return length;
-}
 
 }  // namespace
 
@@ -93,7 +64,7 @@ std::size_t ReportWriter::stringContent(std::string_view text, std::size_t maxCh
   std::size_t i = 0, count = 0;
   while (i < text.size() && count < maxCharacters) {
     const unsigned char c = s[i];
-    const std::size_t length = sequenceLength(s + i, text.size() - i);
+    const std::size_t length = platform::utf8SequenceLength(s + i, text.size() - i);
     ++count;
     if (length == 0) {
       raw("\xEF\xBF\xBD");

@@ -42,13 +42,18 @@ inline std::string requestDirectly(const std::string& text) {
 class ActivityControllerTest : public ::testing::Test {
 protected:
   void launch(const std::string& systemVersion = "17.4") {
+    prepare(systemVersion);
+    host_->registerModule(module_);
+    env_.settle();
+  }
+
+  // Everything but the module's registration.
+  void prepare(const std::string& systemVersion = "17.4") {
     platform::Device::current().setSystemVersion(systemVersion);
     host_ = platform::ModuleHost::make();
     js_ = std::make_unique<platform::JavaScriptHandle>(host_);
     js_->listenToAllEvents();
     module_ = std::make_shared<ActivityControllerModule>();
-    host_->registerModule(module_);
-    env_.settle();
   }
 
   platform::CallOutcome call(const std::string& function, platform::Json args = platform::Json::array()) {

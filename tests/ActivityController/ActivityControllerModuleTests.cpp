@@ -1,11 +1,15 @@
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityControllerFixture.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Screen.h"
+#include "platform/uikit/UIKitNotifications.h"
 
 namespace tessaly::testing {
 namespace {
@@ -242,6 +246,27 @@ TEST_F(ActivityControllerTest, protectedDataAndLeaveActions) {
   EXPECT_EQ(resolved("setLeaveActions", Json::array({false, nullptr})), true);
   EXPECT_FALSE(module_->restartShowOnLeave());
   EXPECT_EQ(module_->pendingLeaveStart(), std::nullopt);
+}
+
+TEST_F(ActivityControllerTest, createHookWatchesTheLifecycleOnlyAfterTheReportAndCoverHandOver) {
+  prepare();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  const char* name = platform::kApplicationWillResignActiveNotification;
+  const std::size_t before = center.observerCount(name);
+  std::thread creating;
+  {
+    // Holds the create hook where it attaches the report callback.
+    platform::MutexLock hold(CoverDownloadReports::shared().lock());
+    creating = std::thread([this] { host_->registerModule(module_); });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < bound && center.observerCount(name) == before) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(center.observerCount(name), before);
+  }
+  creating.join();
+  EXPECT_EQ(center.observerCount(name), before + 1);
+  env_.settle();
 }
 
 TEST_F(ActivityControllerTest, reportsAreConsumedOnceAndAnnouncedWhileTheModuleLives) {

@@ -79,6 +79,44 @@ TEST(DuplicateCheckTest, keepsTheNewestOfEachGroup) {
   }
 }
 
+int decodeFailureLines() {
+  int count = 0;
+  for (const auto& l : platform::LogSink::system().lines()) {
+    count += l == "Error: Failed to decode ActivityState from JSON string." ? 1 : 0;
+  }
+  return count;
+}
+
+// Each check reads the keys of a text that has not changed from what the
+// last check kept; an undecodable text shows each reading as a log line.
+TEST(DuplicateCheckTest, keysAreReadOnceForEachContentText) {
+  platform::testing::TestEnvironment env;
+  auto module = std::make_shared<ActivityControllerModule>();
+  const std::string garbage = requestDirectly("garbage");
+  const std::string reward = requestDirectly(rewardState(1));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(module->endDuplicateActivities(), (std::set{garbage, reward}));
+  EXPECT_EQ(decodeFailureLines(), 1);
+
+  auto updateText = [](const std::string& id, const std::string& text) {
+    ActivityCenter::shared().update(id, {WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, std::nullopt);
+  };
+  updateText(garbage, "more garbage");
+  EXPECT_EQ(module->endDuplicateActivities(), (std::set{garbage, reward}));
+  EXPECT_EQ(decodeFailureLines(), 2);
+
+  // A changed text gives new keys: the show that was newest is now older.
+  const std::string show = garbage;
+  updateText(show, countdownState("a", kNowMs + 1, 5));
+  const std::string younger = requestDirectly(countdownState("b", kNowMs + 1, 3));
+  EXPECT_EQ(module->endDuplicateActivities(), (std::set{show, reward}));
+  updateText(show, countdownState("a", kNowMs + 1, 1));
+  const std::string youngest = requestDirectly(countdownState("c", kNowMs + 1, 3));
+  EXPECT_EQ(module->endDuplicateActivities(), (std::set{youngest, reward}));
+  EXPECT_EQ(ActivityCenter::shared().snapshot(younger)->state, ActivityLifecycleState::Dismissed);
+  EXPECT_EQ(ActivityCenter::shared().snapshot(show)->state, ActivityLifecycleState::Dismissed);
+  EXPECT_EQ(decodeFailureLines(), 2);
+}
+
 TEST_F(ActivityControllerTest, anActivityThatStartAnsweredCanLoseTheDuplicateCheck) {
   launch();
   const std::string older = resolved("start", Json::array({countdownState("a", kNowMs + 60'000, 5000)})).at("id");

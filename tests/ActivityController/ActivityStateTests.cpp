@@ -52,6 +52,16 @@ TEST(ActivityStateDecodingTest, fieldsAreReadOneByOneAndWrongKindsAreAbsent) {
       {R"({"createdAt":-9223372036854775808})", {}, false, {}, {}, {}, {}, INT64_MIN},
       // Below the range, though it rounds to -2^63 as a double.
       {R"({"createdAt":-9223372036854775809})", {}, false, {}, {}, {}, {}, std::nullopt},
+      // Read from the digits, never through a double.
+      {R"({"series":{"nextReleaseTs":9223372036854775807.0}})", {}, true, {}, {}, INT64_MAX, {}, {}},
+      {R"({"series":{"nextReleaseTs":9223372036854775807.9}})", {}, true, {}, {}, INT64_MAX, {}, {}},
+      {R"({"series":{"nextReleaseTs":9223372036854775808.0}})", {}, true, {}, {}, std::nullopt, {}, {}},
+      {R"({"series":{"nextReleaseTs":4503599627370497.5}})", {}, true, {}, {}, 4503599627370497, {}, {}},
+      {R"({"createdAt":0.99999999999999999999})", {}, false, {}, {}, {}, {}, 0},
+      {R"({"createdAt":-0.99999999999999999999})", {}, false, {}, {}, {}, {}, 0},
+      {R"({"createdAt":-9223372036854775808.5})", {}, false, {}, {}, {}, {}, INT64_MIN},
+      {R"({"createdAt":-9223372036854775809.0})", {}, false, {}, {}, {}, {}, std::nullopt},
+      {R"({"createdAt":15e-1})", {}, false, {}, {}, {}, {}, 1},
       {R"({"createdAt":true,"type":7,"forceUnlocked":1})", {}, false, {}, {}, {}, std::nullopt, std::nullopt},
       {R"({"forceUnlocked":true,"createdAt":null})", {}, false, {}, {}, {}, true, std::nullopt},
       {R"({"series":"s1","type":null})", {}, false, {}, {}, {}, {}, {}},

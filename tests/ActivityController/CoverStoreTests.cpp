@@ -87,7 +87,9 @@ TEST_F(CoverTest, serverAnswersEndAsTheReasonsSay) {
 
 TEST_F(CoverTest, urlTextsWithoutAFileNameFailWithoutTouchingAnything) {
   const char* texts[] = {"", "http://127.0.0.1", "http://127.0.0.1/", "http://127.0.0.1/a/.", "http://127.0.0.1/..",
-                         "http://exa mple.com/a.png"};
+                         "http://exa mple.com/a.png",
+                         // Decoded, the last segment is no plain file name, or no text.
+                         "http://127.0.0.1/a/x%2Fshared.png", "http://127.0.0.1/a/%2E%2E", "http://127.0.0.1/%FF.png"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const auto before = reports().size();
@@ -265,7 +267,16 @@ TEST(CoverStoreNames, fileNameIsThePlainLastPathComponent) {
                         {"https://cdn.example.com/covers/", "covers"},
                         {"https://cdn.example.com", std::nullopt},
                         {"https://cdn.example.com/.", std::nullopt},
-                        {"https://cdn.example.com/a/..", std::nullopt}};
+                        {"https://cdn.example.com/a/..", std::nullopt},
+                        {"https://cdn.example.com/tide%20keeper.png", "tide keeper.png"},
+                        {"https://cdn.example.com/%C3%A9t%C3%A9.png", "\u00e9t\u00e9.png"},
+                        {"https://cdn.example.com/a/x%2Fshared.png", std::nullopt},
+                        {"https://cdn.example.com/a/%2F", std::nullopt},
+                        {"https://cdn.example.com/a/%2E", std::nullopt},
+                        {"https://cdn.example.com/a%00.png", std::nullopt},
+                        {"https://cdn.example.com/%FF.png", std::nullopt},
+                        {"https://cdn.example.com/%C0%AF.png", std::nullopt},     // an overlong "/"
+                        {"https://cdn.example.com/%ED%A0%80.png", std::nullopt}};  // a surrogate
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(CoverStore::coverFileName(*platform::URL::parse(c.url)), c.name);

@@ -150,6 +150,29 @@ TEST_F(ActivityKitTest, manyActivitiesKeepTheirOrderAndTheirOwnState) {
   EXPECT_EQ(ActivityCenter::shared().latestRunningActivityId(), started.back().id());
 }
 
+TEST_F(ActivityKitTest, theRunningOnesAreReadInOnePassWithTheirContent) {
+  auto& center = ActivityCenter::shared();
+  auto ended = request("ended");
+  auto active = request("active");
+  auto dismissed = request("dismissed");
+  auto stale = request("stale", Date::now());
+  center.request("OtherAttributes", Json::object(), {Json{{"text", "other"}}, std::nullopt, 0}, PushType::None);
+  auto updated = request("old");
+  center.endBySystem(ended.id());
+  center.dismiss(dismissed.id());
+  updated.update({{"new"}, std::nullopt, 0});
+
+  const auto running = TestActivity::running();
+  ASSERT_EQ(running.size(), 3u);
+  const std::pair<TestActivity, std::string> expected[] = {{active, "active"}, {stale, "stale"}, {updated, "new"}};
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    EXPECT_EQ(running[i].activity, expected[i].first);
+    EXPECT_EQ(running[i].state.text, expected[i].second);
+  }
+  EXPECT_EQ(center.runningActivities("OtherAttributes").size(), 1u);
+  EXPECT_EQ(TestActivity::activities().size(), 5u);  // ended and dismissed stay listed
+}
+
 TEST_F(ActivityKitTest, requestsAndRemoteStartsArriveOnTheStreamOfNewActivities) {
   auto arrivals = TestActivity::activityUpdates();
   auto requested = request("a");

@@ -21,6 +21,9 @@ TEST(URLTest, parsesOnlyWholeValidTextAndNamesTheLastComponent) {
       {"HTTP://example.com/", true, "http", "/"},
       {"https://example.com", true, "https", ""},
       {"cover.png", true, "", "cover.png"},
+      // Split into segments first, then decoded.
+      {"https://example.com/a/x%2Fb.png", true, "https", "x/b.png"},
+      {"https://example.com/a/b%2F/", true, "https", "b/"},
       {"", false, "", ""},
       {"http://exa mple.com/a", false, "", ""},
       {"https://example.com/a\u00b5", false, "", ""},

@@ -62,44 +62,58 @@ TEST(JsonTest, depthCheckWalksValuesOfAnyDepthWithoutRecursion) {
   EXPECT_FALSE(jsonDepthExceeds(Json::parse(R"([[1],[2],{"a":[3]}])"), 3));
 }
 
-TEST(JsonTest, exactIntegersAreIntegralAndFitSixtyFourBits) {
+TEST(JsonTest, integersOfNumberTextAreExactOrTruncatedAndFitSixtyFourBits) {
   struct Case {
     std::string text;
-    std::optional<std::int64_t> value;
+    std::optional<std::int64_t> exact, truncated;
   };
+  const std::nullopt_t none = std::nullopt;
   const Case cases[] = {
-      {"0", 0},
-      {"-0.0e5", 0},
-      {"1.0", 1},
-      {"1e3", 1000},
-      {"1500e-3", std::nullopt},
-      {"15000e-4", std::nullopt},
-      {"150E-2", std::nullopt},
-      {"2500e-3", std::nullopt},
-      {"25e-1", std::nullopt},
-      {"2000e-3", 2},
-      {"9223372036854775807", INT64_MAX},
-      {"9223372036854775807.0", INT64_MAX},
-      {"9223372036854775808", std::nullopt},
-      {"-9223372036854775808", INT64_MIN},
-      {"-9223372036854775808.000", INT64_MIN},
-      {"-9223372036854775809", std::nullopt},
-      {"4503599627370497.5", std::nullopt},
-      {"4503599627370497", 4503599627370497},
-      {"0.99999999999999999999", std::nullopt},
-      {"1e19", std::nullopt},
-      {"1e999999999999999999", std::nullopt},
-      {"1e-999999999999999999", std::nullopt},
-      {"0e999999999999999999", 0},
-      {"12", 12},
-      {"abc", std::nullopt},
-      {"1.", std::nullopt},
-      {"", std::nullopt},
+      {"0", 0, 0},
+      {"-0.0e5", 0, 0},
+      {"1.0", 1, 1},
+      {"1e3", 1000, 1000},
+      {"1500e-3", none, 1},
+      {"15000e-4", none, 1},
+      {"150E-2", none, 1},
+      {"2500e-3", none, 2},
+      {"25e-1", none, 2},
+      {"2000e-3", 2, 2},
+      {"-1.9", none, -1},
+      {"-0.5", none, 0},
+      {"10.5", none, 10},
+      {"9223372036854775807", INT64_MAX, INT64_MAX},
+      {"9223372036854775807.0", INT64_MAX, INT64_MAX},
+      {"9223372036854775807.9", none, INT64_MAX},
+      {"9223372036854775808", none, none},
+      {"9223372036854775808.0", none, none},
+      {"-9223372036854775808", INT64_MIN, INT64_MIN},
+      {"-9223372036854775808.000", INT64_MIN, INT64_MIN},
+      {"-9223372036854775808.9", none, INT64_MIN},
+      {"-9223372036854775809", none, none},
+      {"-9223372036854775809.0", none, none},
+      {"4503599627370497.5", none, 4503599627370497},
+      {"4503599627370497", 4503599627370497, 4503599627370497},
+      {"0.99999999999999999999", none, 0},
+      {"1e19", none, none},
+      {"1e999999999999999999", none, none},
+      {"1e-999999999999999999", none, 0},
+      {"0e999999999999999999", 0, 0},
+      {"12", 12, 12},
+      {"abc", none, none},
+      {"1.", none, none},
+      {"", none, none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(exactJsonInteger(c.text), c.value);
+    EXPECT_EQ(exactJsonInteger(c.text), c.exact);
+    EXPECT_EQ(truncatedJsonInteger(c.text), c.truncated);
   }
+  const auto read = parseJson("[4503599627370497.5,1e30,1.5]", JsonNumbers::TruncatedIntegers);
+  ASSERT_TRUE(read);
+  EXPECT_EQ((*read)[0], 4503599627370497);
+  EXPECT_TRUE((*read)[1].is_number_float());
+  EXPECT_EQ((*read)[2], 1);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the dynamic user-info value.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 #include "platform/foundation/DynamicValue.h"
 #include "platform/modulehost/AppCodeSignEntitlements.h"
 #include "platform/testing/TestEnvironment.h"
@@ -77,6 +80,46 @@ TEST(DynamicValue, keysAreUniqueByValueAndNumbersCompareNumerically) {
             D::dictionary({{D::string("y"), D::integer(2)}, {D::string("x"), D::integer(1)}}));
   // Beyond the signed 64-bit range a JSON number stays a number.
   EXPECT_EQ(D::fromJson(Json(18446744073709551615ull)).kind(), D::Kind::Double);
+}
+
+TEST(DynamicValue, dictionariesKeepInsertionOrderAndFindEveryKindOfKey) {
+  const D keys[] = {D::null(),          D::boolean(false), D::boolean(true),   D::integer(-3),
+                    D::number(0.5),     D::string(""),     D::string("a"),     D::object("a"),
+                    D::date(Date{2.5}), D::data({0x01}),   D::data({}),        D::array({D::integer(1)}),
+                    D::array({}),       D::dictionary(),   D::dictionary({{D::string("k"), D::integer(1)}})};
+  D dict = D::dictionary();
+  for (std::size_t i = 0; i < std::size(keys); ++i) dict.set(keys[i], D::integer(static_cast<std::int64_t>(i)));
+  ASSERT_EQ(dict.asDictionary()->size(), std::size(keys));
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    SCOPED_TRACE(keys[i].description());
+    EXPECT_EQ((*dict.asDictionary())[i].first, keys[i]);
+    ASSERT_NE(dict.find(keys[i]), nullptr);
+    EXPECT_EQ(*dict.find(keys[i]), D::integer(static_cast<std::int64_t>(i)));
+  }
+  // Equal keys replace in place: -3.0 is -3, a copy of a dictionary key is that key.
+  dict.set(D::number(-3.0), D::string("replaced"));
+  dict.set(D::dictionary({{D::string("k"), D::number(1.0)}}), D::string("also"));
+  EXPECT_EQ((*dict.asDictionary())[3].second, D::string("replaced"));
+  EXPECT_EQ(dict.asDictionary()->back().second, D::string("also"));
+  EXPECT_EQ(dict.asDictionary()->size(), std::size(keys));
+
+  // 0.0 and -0.0 are one key; NaN equals nothing, so each NaN is a key of its own.
+  D numbers = D::dictionary({{D::number(0.0), D::string("zero")}, {D::number(-0.0), D::string("minus zero")}});
+  numbers.set(D::number(std::nan("")), D::integer(1));
+  numbers.set(D::number(std::nan("")), D::integer(2));
+  EXPECT_EQ(numbers.asDictionary()->size(), 3u);
+  EXPECT_EQ(*numbers.find(D::integer(0)), D::string("minus zero"));
+  EXPECT_EQ(numbers.find(D::number(std::nan(""))), nullptr);
+
+  // Erasing keeps the others in order and findable, also in a copy.
+  dict.erase(D::string("a"));
+  dict.erase(D::integer(-3));
+  const D copy = dict;
+  EXPECT_EQ(copy.asDictionary()->size(), std::size(keys) - 2);
+  EXPECT_EQ(copy.find(D::string("a")), nullptr);
+  EXPECT_EQ(*copy.find(D::object("a")), D::integer(7));
+  EXPECT_EQ(*copy.find(D::number(0.5)), D::integer(4));
+  EXPECT_EQ((*copy.asDictionary())[3].first, D::number(0.5));
 }
 
 TEST(DynamicValue, descriptions) {
