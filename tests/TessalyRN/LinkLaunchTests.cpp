@@ -27,7 +27,7 @@ using platform::Json;
 // A host's provider, found before the framework's: the framework's lists
 // without the two subscribers that answer a launch with true, so that no
 // subscriber of the chain does.
-class NoLaunchYesProvider final : public platform::ModulesProvider {
+class ProviderWithoutALaunchYes final : public platform::ModulesProvider {
 public:
   std::vector<platform::ModuleClass> getModuleClasses() override { return framework()->getModuleClasses(); }
   std::vector<platform::SubscriberClass> getAppDelegateSubscribers() override {
@@ -77,7 +77,7 @@ TEST_F(LinkLaunchTest, theFullChainLetsTheLinkReachTheChainAndReactNativeLinking
 
 TEST_F(LinkLaunchTest, aChainInWhichNoSubscriberAnswersTrueLetsTheLinkThroughToo) {
   testing::writeFile(platform::Sandbox::mainBundle() / "Info.json", Json{{"CFBundleName", "Host"}}.dump());
-  platform::ClassRegistry::registerClass("Host.ExpoModulesProvider", [] { return std::make_shared<NoLaunchYesProvider>(); });
+  platform::ClassRegistry::registerClass("Host.ExpoModulesProvider", [] { return std::make_shared<ProviderWithoutALaunchYes>(); });
   expectTheLinkReachesTheChainAndReactNativeLinking();
   EXPECT_TRUE(platform::QuickActionsAppDelegate::launches().calls().empty());  // not in this chain
 }
