@@ -77,7 +77,8 @@ TEST_F(LinkLaunchTest, theFullChainLetsTheLinkReachTheChainAndReactNativeLinking
 
 TEST_F(LinkLaunchTest, aChainInWhichNoSubscriberAnswersTrueLetsTheLinkThroughToo) {
   testing::writeFile(platform::Sandbox::mainBundle() / "Info.json", Json{{"CFBundleName", "Host"}}.dump());
-  platform::ClassRegistry::registerClass("Host.ExpoModulesProvider", [] { return std::make_shared<ProviderWithoutALaunchYes>(); });
+  platform::ClassRegistry::registerClass("Host.ExpoModulesProvider",
+                                         [] { return std::make_shared<ProviderWithoutALaunchYes>(); });
   expectTheLinkReachesTheChainAndReactNativeLinking();
   EXPECT_TRUE(platform::QuickActionsAppDelegate::launches().calls().empty());  // not in this chain
 }

@@ -86,11 +86,12 @@ TEST_F(BrownfieldConcurrencyTest, theModuleComesAndGoesWhileTheHostSendsAndReads
         round = heard.size();
         heard.emplace_back();
       }
-      auto listener = host_->addEventListener("ExpoBrownfieldModule", [&, closed, round](const platform::ModuleEvent& e) {
-        if (*closed) ++late;
-        std::lock_guard lock(mutex);
-        heard[round].push_back(e.body);
-      });
+      auto listener =
+          host_->addEventListener("ExpoBrownfieldModule", [&, closed, round](const platform::ModuleEvent& e) {
+            if (*closed) ++late;
+            std::lock_guard lock(mutex);
+            heard[round].push_back(e.body);
+          });
       started = true;
       BrownfieldStateInternal::shared().setExpoModule(i % 2 ? stateModule_ : nullptr);
       listener.cancel();
