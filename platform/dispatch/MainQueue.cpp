@@ -30,9 +30,7 @@ void MainQueue::post(Task task) {
   WorkTracker::begin();
   {
     MutexLock lock(mutex_);
-    // The main queue is the top of the main thread: a platform exception
-    // that escapes a task is uncaught.
-    tasks_.push_back([task = std::move(task)] { runAtThreadTop(task); });
+    tasks_.push_back(std::move(task));
   }
   WorkTracker::notifyChange();
 }
@@ -56,9 +54,13 @@ bool MainQueue::runNext() {
     task = std::move(tasks_.front());
     tasks_.pop_front();
   }
-  CountedTaskGuard guard;  // ends the unit also when the task throws
-  task();
-  task = nullptr;  // release captures before the work counts as done
+  // The main queue is the top of the main thread: an exception that escapes
+  // a task is uncaught, once the task's unit has ended, as on every queue.
+  runAtThreadTop([&] {
+    CountedTaskGuard guard;  // ends the unit also when the task throws
+    task();
+    task = nullptr;  // release captures before the work counts as done
+  });
   return true;
 }
 

@@ -193,6 +193,37 @@ TEST_F(CoverSessionTest, eventsOfAnotherSessionCompleteAtOnce) {
   EXPECT_EQ(completionCalls_, 1);
 }
 
+TEST_F(CoverSessionTest, withoutAFileNameOrAContainerNothingIsStoredOrRefreshed) {
+  const std::string png = pngBytes(4, 4);
+  server_.reply("/", png);
+  server_.reply("/bg/lost.png", png);
+  const Json noAppGroup = {{"trigger", "background_session"},
+                           {"outcome", "failed"},
+                           {"reason", "no_app_group"},
+                           {"message", "Can't get access to the app group container"},
+                           {"replacedInvalidFile", false},
+                           {"occurredAt", platform::Clock::nowMs()}};
+  // No description to read and no file name in the URL.
+  earlierLaunch({"raw", server_.url(""), "no description"});
+  platform::BackgroundTransferService::shared().performPendingTransfers();
+  handEventsToSubscriber();
+  env_.settle();
+  EXPECT_EQ(backgroundReports(), std::vector<Json>{noAppGroup});
+  EXPECT_TRUE(std::filesystem::is_empty(container()));
+
+  // A hand-over of this run, delivered once the container is gone.
+  CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/lost.png")), "lost.png",
+                                                    CoverDownloadTrigger::launch, "act-4");
+  std::filesystem::remove_all(container());
+  finishTransfers();
+  Json named = noAppGroup;
+  named.update({{"fileName", "lost.png"}, {"activityId", "act-4"}, {"deferredFrom", "launch"}, {"durationMs", 0}});
+  EXPECT_EQ(backgroundReports(), (std::vector<Json>{noAppGroup, named}));
+  EXPECT_FALSE(std::filesystem::exists(container()));
+  // Nothing was saved, so nothing held the handler back.
+  EXPECT_EQ(completionCalls_, 1);
+}
+
 TEST(PendingCoverTest, descriptionsReadOnlyWithTheRightKeysAndAPlainName) {
   struct Case {
     const char* text;

@@ -55,10 +55,11 @@ CoverServer::CoverServer() : server_(std::make_unique<httplib::Server>()) {
       case Behaviour::Hold:
       case Behaviour::StallOnce:
       case Behaviour::Drop: {
-        // Promises the whole body, sends a part, then hangs up.
+        // Promises more than it sends, sends the body, then hangs up.
         const std::string body = route.body.empty() ? std::string(4096, 'x') : route.body;
         response.status = 200;
-        response.set_content_provider(body.size() * 2, route.contentType.c_str(),
+        response.set_content_provider(route.declaredLength ? route.declaredLength : body.size() * 2,
+                                      route.contentType.c_str(),
                                       [body](size_t offset, size_t, httplib::DataSink& sink) {
                                         if (offset > 0) return false;
                                         sink.write(body.data(), body.size());

@@ -8,6 +8,7 @@
 // are counted per path. Every wait is bounded; the destructor stops all.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ public:
     int status = 200;
     std::string contentType = "image/png";
     std::string body;
+    std::size_t declaredLength = 0;  // what a dropped reply promises; 0: twice its body
   };
 
   CoverServer();

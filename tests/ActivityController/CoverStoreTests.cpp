@@ -1,12 +1,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "CoverFixture.h"
 #include "../NativeCrashLogger/TestTlsServer.h"
 #include "platform/net/TrustStore.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/uikit/Application.h"
 
@@ -102,6 +104,66 @@ TEST_F(CoverTest, urlTextsWithoutAFileNameFailWithoutTouchingAnything) {
     EXPECT_FALSE(reports().back().contains("fileName"));
   }
   EXPECT_TRUE(std::filesystem::is_empty(container()));
+}
+
+TEST_F(CoverTest, theDurationIsTheTimeTheForegroundDownloadTook) {
+  server_.set("/t/cover.png", {Behaviour::Hold, 200, "image/png", pngBytes(6, 6)});
+  CoverStore::shared().setTimeouts(10.0, 10.0);
+  env_.advanceMs(5'000);  // time before the attempt does not count
+  auto pending = startDownload(server_.url("/t/cover.png"), CoverDownloadTrigger::foreground);
+  env_.runUntil([&] { return server_.requests("/t/cover.png") == 1; });
+  // The download is work in flight, which advancing would wait for: move
+  // the clock alone.
+  platform::Clock::setManualUptime(platform::Clock::uptime() + std::chrono::milliseconds(1'234));
+  server_.releaseStalls();
+  env_.settle();
+  ASSERT_TRUE(pending.peek().has_value());
+  EXPECT_EQ(pending.peek()->outcome, CoverDownloadOutcome::downloaded);
+  EXPECT_EQ(lastReport("foreground")["durationMs"], 1'234);
+}
+
+TEST_F(CoverTest, withoutTheAppGroupContainerNothingIsRequested) {
+  std::filesystem::remove_all(container());
+  server_.reply("/n/cover.png", pngBytes(4, 4));
+  const auto result = download(server_.url("/n/cover.png"), CoverDownloadTrigger::activityStarted, "act-3");
+  EXPECT_EQ(result.outcome, CoverDownloadOutcome::failed);
+  EXPECT_EQ(result.fileName, "cover.png");
+  EXPECT_EQ(result.message, "Can't get access to the app group container");
+  ASSERT_EQ(reports().size(), 1u);
+  // The attempt stops before it reads the app state or times anything.
+  EXPECT_EQ(reports().back(), (Json{{"trigger", "activity_started"},
+                                    {"outcome", "failed"},
+                                    {"fileName", "cover.png"},
+                                    {"activityId", "act-3"},
+                                    {"reason", "no_app_group"},
+                                    {"message", "Can't get access to the app group container"},
+                                    {"replacedInvalidFile", false},
+                                    {"occurredAt", platform::Clock::nowMs()}}));
+  EXPECT_EQ(server_.requests("/n/cover.png"), 0);
+  EXPECT_TRUE(backgroundTasks().empty());
+  EXPECT_FALSE(std::filesystem::exists(container()));
+}
+
+TEST_F(CoverTest, aCoverLargerThanTheSizeCapIsATransportError) {
+  // Each reply declares its length, sends a little and hangs up: one at the
+  // cap starts and breaks off, one a byte larger is refused before it starts.
+  struct Case {
+    const char* path;
+    std::size_t declared;
+    const char* message;  // a prefix
+  };
+  const Case cases[] = {
+      {"/cap/at.png", kMaxCoverDownloadBytes, "URLErrorDomain -1005: "},
+      {"/cap/over.png", kMaxCoverDownloadBytes + 1, "URLErrorDomain -1103: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server_.set(c.path, {Behaviour::Drop, 200, "image/png", "", c.declared});
+    const auto result = download(server_.url(c.path));
+    EXPECT_EQ(result.outcome, CoverDownloadOutcome::deferred);
+    EXPECT_EQ(result.message.value_or("").rfind(c.message, 0), 0u) << result.message.value_or("none");
+    EXPECT_EQ(reports().back()["reason"], "network");
+  }
 }
 
 TEST_F(CoverTest, aStallTimesOutAndGoesToTheBackgroundSession) {

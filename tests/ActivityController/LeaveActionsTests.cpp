@@ -142,6 +142,8 @@ TEST_F(LeaveActionsTest, oneLeaveRunsTheActionsOnceUntilTheAppIsActiveAgain) {
   // Both the scene and the application notification arrive for one leave.
   leave();
   ASSERT_EQ(tokenEvents("restarted").size(), 1u);
+  // Old enough to be replaced again, were the actions to run a second time.
+  env_.advanceMs(600'000);
   platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillResignActiveNotification);
   platform::NotificationCenter::defaultCenter().post(platform::kSceneWillDeactivateNotification);
   env_.settle();

@@ -157,13 +157,20 @@ TEST_F(OrientationBelow16Test, theDeviceValueIsSetThenRotationAttempted) {
       {"unlockAsync", nullptr, 3},         {"lockAsync", "anything", 3},    {"lockAsync", "portrait", 1},
       {"lockAsync", "landscapeLeft", 4},   {"lockAsync", "landscape", 3},   {"lockAsync", "landscapeRight", 3},
   };
+  // The rotation attempts made when each device value was set: the set
+  // comes first, so the attempt of its own call is not among them.
+  std::vector<int> attemptsAtSet;
+  auto sets = platform::Device::keyValueSettings().addListener(
+      [&](const auto&) { attemptsAtSet.push_back(platform::ViewController::rotationAttempts()); });
   int attempts = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orientation ? c.orientation : c.function);
     platform::Device::keyValueSettings().clear();
+    attemptsAtSet.clear();
     call(c.function, c.orientation ? Json::array({c.orientation}) : Json::array());
     EXPECT_EQ(platform::Device::keyValueSettings().calls(),
               (std::vector<std::pair<std::string, int>>{{"orientation", c.deviceValue}}));
+    EXPECT_EQ(attemptsAtSet, std::vector<int>{attempts});
     EXPECT_EQ(platform::Device::current().orientation(), c.deviceValue);
     EXPECT_EQ(platform::ViewController::rotationAttempts(), ++attempts);
   }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/modulehost/ModuleHost.h"
 #include "platform/modulehost/ModulesProvider.h"
@@ -19,30 +22,95 @@ std::shared_ptr<platform::ModulesProvider> makeProvider() {
   return std::dynamic_pointer_cast<platform::ModulesProvider>(cls->makeInstance());
 }
 
-std::vector<std::string> moduleClassNames(platform::ModulesProvider& provider) {
-  std::vector<std::string> names;
-  for (const auto& m : provider.getModuleClasses()) names.push_back(m.className);
-  return names;
+using Row = std::pair<std::string, std::string>;
+
+// The module table, in its order: the module class and the JavaScript name
+// that the module declares.
+const std::vector<Row> kModuleTable = {
+    {"ExpoWidgetStorageModule", "ExpoWidgetStorage"},
+    {"DomWebViewModule", "ExpoDomWebViewModule"},
+    {"ActivityControllerModule", "ActivityController"},
+    {"ExpoFetchModule", "ExpoFetchModule"},
+    {"ApplicationModule", "ExpoApplication"},
+    {"AssetModule", "ExpoAsset"},
+    {"AudioModule", "ExpoAudio"},
+    {"BlurViewModule", "ExpoBlurView"},
+    {"ClipboardModule", "ExpoClipboard"},
+    {"ConstantsModule", "ExponentConstants"},
+    {"CryptoModule", "ExpoCrypto"},
+    {"AesCryptoModule", "ExpoCryptoAES"},
+    {"FileSystemModule", "FileSystem"},
+    {"FileSystemLegacyModule", "ExponentFileSystem"},
+    {"FontLoaderModule", "ExpoFontLoader"},
+    {"FontUtilsModule", "ExpoFontUtils"},
+    {"HapticsModule", "ExpoHaptics"},
+    {"ImageModule", "ExpoImage"},
+    {"ImagePickerModule", "ExponentImagePicker"},
+    {"KeepAwakeModule", "ExpoKeepAwake"},
+    {"ExpoLinkingModule", "ExpoLinking"},
+    {"MediaLibraryModule", "ExpoMediaLibrary"},
+    {"MediaLibraryNextModule", "ExpoMediaLibraryNext"},
+    {"BackgroundModule", "ExpoBackgroundNotificationTasksModule"},
+    {"BadgeModule", "ExpoBadgeModule"},
+    {"CategoriesModule", "ExpoNotificationCategoriesModule"},
+    {"EmitterModule", "ExpoNotificationsEmitter"},
+    {"HandlerModule", "ExpoNotificationsHandlerModule"},
+    {"PermissionsModule", "ExpoNotificationPermissionsModule"},
+    {"PresentationModule", "ExpoNotificationPresenter"},
+    {"PushTokenModule", "ExpoPushTokenManager"},
+    {"SchedulerModule", "ExpoNotificationScheduler"},
+    {"ServerRegistrationModule", "NotificationsServerRegistrationModule"},
+    {"QuickActionsModule", "ExpoQuickActions"},
+    {"AppIconModule", "ExpoAppIcon"},
+    {"SecureStoreModule", "ExpoSecureStore"},
+    {"StoreReviewModule", "ExpoStoreReview"},
+    {"SystemUIModule", "ExpoSystemUI"},
+    {"TaskManagerModule", "ExpoTaskManager"},
+    {"VideoModule", "ExpoVideo"},
+    {"IterableDelegateModule", "IterableDelegate"},
+    {"NativeCrashLoggerModule", "NativeCrashLogger"},
+    {"NativeOrientationModule", "NativeOrientation"},
+};
+
+// The chain, in its order: the subscriber class and the type of the instance
+// that it makes.
+const std::vector<Row> kSubscriberTable = {
+    {"GoogleSignInAppDelegateSubscriber", "<platform::(anonymous namespace)::PlatformSubscriberStandIn>"},
+    {"ActivityControllerAppDelegateSubscriber", "<tessaly::ActivityControllerAppDelegateSubscriber>"},
+    {"FileSystemBackgroundSessionHandler", "<platform::(anonymous namespace)::PlatformSubscriberStandIn>"},
+    {"LinkingAppDelegateSubscriber", "<platform::LinkingAppDelegateSubscriber>"},
+    {"NotificationsAppDelegateSubscriber", "<platform::NotificationsAppDelegateSubscriber>"},
+    {"QuickActionsAppDelegate", "<platform::QuickActionsAppDelegate>"},
+    {"TaskManagerAppDelegateSubscriber", "<platform::(anonymous namespace)::PlatformSubscriberStandIn>"},
+    {"IterableDelegate", "<tessaly::IterableDelegate>"},
+    {"NativeOrientationDelegate", "<tessaly::NativeOrientationDelegate>"},
+};
+
+std::vector<Row> moduleTable(const std::vector<platform::ModuleClass>& classes) {
+  std::vector<Row> rows;
+  for (const auto& m : classes) rows.emplace_back(m.className, m.make()->definition().name());
+  return rows;
 }
 
-std::vector<std::string> subscriberClassNames(platform::ModulesProvider& provider) {
-  std::vector<std::string> names;
-  for (const auto& s : provider.getAppDelegateSubscribers()) names.push_back(s.className);
-  return names;
+std::vector<Row> subscriberTable(platform::ModulesProvider& provider) {
+  std::vector<Row> rows;
+  for (const auto& s : provider.getAppDelegateSubscribers()) {
+    auto made = s.make();
+    rows.emplace_back(s.className, made ? made->description() : "none");
+  }
+  return rows;
 }
 
 TEST(ExpoModulesProvider, isFoundByItsPlainNameAndGivesTheSameListsEveryTime) {
+  platform::testing::TestEnvironment env;
   auto first = makeProvider();
   auto second = makeProvider();
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
-  EXPECT_NE(first, second);
-  const auto modules = moduleClassNames(*first);
-  const auto subscribers = subscriberClassNames(*first);
-  EXPECT_EQ(modules, moduleClassNames(*first));
-  EXPECT_EQ(modules, moduleClassNames(*second));
-  EXPECT_EQ(subscribers, subscriberClassNames(*first));
-  EXPECT_EQ(subscribers, subscriberClassNames(*second));
+  for (auto* provider : {first.get(), first.get(), second.get()}) {
+    EXPECT_EQ(moduleTable(provider->getModuleClasses()), kModuleTable);
+    EXPECT_EQ(subscriberTable(*provider), kSubscriberTable);
+  }
   EXPECT_TRUE(first->getReactDelegateHandlers().empty());
   EXPECT_FALSE(first->getAppCodeSignEntitlements().appGroups);
 }
@@ -58,27 +126,7 @@ TEST(ExpoModulesProvider, modulesKeepTheirOwnNamesInTableOrder) {
   std::vector<std::string> javaScriptNames;
   for (const auto& cls : classes) javaScriptNames.push_back(cls.make()->definition().name());
   EXPECT_EQ(std::set<std::string>(javaScriptNames.begin(), javaScriptNames.end()).size(), 43u);
-  struct Case {
-    std::size_t position;  // from 1, as in the table
-    const char* className;
-    const char* javaScriptName;
-  };
-  const Case cases[] = {
-      {3, "ActivityControllerModule", "ActivityController"},
-      {21, "ExpoLinkingModule", "ExpoLinking"},
-      {24, "BackgroundModule", "ExpoBackgroundNotificationTasksModule"},
-      {33, "ServerRegistrationModule", "NotificationsServerRegistrationModule"},
-      {34, "QuickActionsModule", "ExpoQuickActions"},
-      {40, "VideoModule", "ExpoVideo"},
-      {41, "IterableDelegateModule", "IterableDelegate"},
-      {42, "NativeCrashLoggerModule", "NativeCrashLogger"},
-      {43, "NativeOrientationModule", "NativeOrientation"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.className);
-    EXPECT_EQ(classes[c.position - 1].className, c.className);
-    EXPECT_EQ(javaScriptNames[c.position - 1], c.javaScriptName);
-  }
+  EXPECT_EQ(moduleTable(classes), kModuleTable);
   for (const char* absent : {"ExpoBrownfieldModule", "ExpoBrownfieldStateModule"}) {
     EXPECT_EQ(std::count(javaScriptNames.begin(), javaScriptNames.end(), absent), 0) << absent;
   }
@@ -94,23 +142,10 @@ TEST(ExpoModulesProvider, modulesKeepTheirOwnNamesInTableOrder) {
 }
 
 TEST(ExpoModulesProvider, subscribersFormTheChainInTableOrder) {
+  platform::testing::TestEnvironment env;
   auto provider = makeProvider();
   ASSERT_TRUE(provider);
-  EXPECT_EQ(subscriberClassNames(*provider), (std::vector<std::string>{
-                                                 "GoogleSignInAppDelegateSubscriber",
-                                                 "ActivityControllerAppDelegateSubscriber",
-                                                 "FileSystemBackgroundSessionHandler",
-                                                 "LinkingAppDelegateSubscriber",
-                                                 "NotificationsAppDelegateSubscriber",
-                                                 "QuickActionsAppDelegate",
-                                                 "TaskManagerAppDelegateSubscriber",
-                                                 "IterableDelegate",
-                                                 "NativeOrientationDelegate",
-                                             }));
-  for (const auto& s : provider->getAppDelegateSubscribers()) {
-    SCOPED_TRACE(s.className);
-    EXPECT_TRUE(s.make());
-  }
+  EXPECT_EQ(subscriberTable(*provider), kSubscriberTable);
 }
 
 }  // namespace

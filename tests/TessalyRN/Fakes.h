@@ -5,6 +5,7 @@
 // one assertion checks a whole sequence.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,13 @@ inline std::string describe(const std::optional<platform::Json>& value) {
 
 struct Trace {
   std::vector<std::string> lines;
-  void add(std::string line) { lines.push_back(std::move(line)); }
+  // Runs before each line is added: a test marks there a change of state
+  // that no fake reports, at the place where it happened.
+  std::function<void(std::vector<std::string>&)> beforeEachLine;
+  void add(std::string line) {
+    if (beforeEachLine) beforeEachLine(lines);
+    lines.push_back(std::move(line));
+  }
 };
 
 // Listens to the system log and the font, React Native start and root-view

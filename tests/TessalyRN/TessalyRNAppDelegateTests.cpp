@@ -96,6 +96,14 @@ TEST_F(AppDelegateTest, launchRunsItsStepsInOrderAndReturnsTheChainsAnswer) {
     platform::Application::shared().setState(c.state);
     delegate_ = std::make_shared<TessalyRNAppDelegate>();
     testing::PlatformTrace platformTrace(trace_);
+    // The takeover observer, which no fake reports, is marked where it appears.
+    auto takeoverObservers = [] {
+      return platform::NotificationCenter::defaultCenter().observerCount(platform::kSceneWillConnectNotification);
+    };
+    trace_.beforeEachLine = [&, seen = takeoverObservers()](Lines& lines) mutable {
+      if (takeoverObservers() != seen) lines.push_back("takeover observer");
+      seen = takeoverObservers();
+    };
     // Fonts come before the factory and the window.
     auto fontsSeen = platform::FontManager::registrations().addListener([this](const auto&) {
       EXPECT_FALSE(delegate_->reactNativeFactory());
@@ -119,8 +127,10 @@ TEST_F(AppDelegateTest, launchRunsItsStepsInOrderAndReturnsTheChainsAnswer) {
         "RNBranch.initSessionWithLaunchOptions:isReferrable: {\"k\":1} true",
     };
     expected.insert(expected.end(), c.launchHealth.begin(), c.launchHealth.end());
+    expected.push_back("takeover observer");
     expected.push_back("subscriber.didFinishLaunching {\"k\":1}");
     EXPECT_EQ(trace_.lines, expected);
+    trace_.beforeEachLine = nullptr;
   }
 }
 

@@ -69,15 +69,36 @@ TEST_F(BrownfieldConcurrencyTest, hostAndJavaScriptShareOneKeyWithoutDeadlockOrR
 }
 
 TEST_F(BrownfieldConcurrencyTest, theModuleComesAndGoesWhileTheHostSendsAndReads) {
-  std::atomic<bool> done{false};
+  // What JavaScript heard while it observed: each message whole, at most
+  // once, and in the order its sender sent it; nothing after the listener's
+  // removal returned.
+  std::mutex mutex;
+  std::vector<std::vector<Json>> heard;  // one list per observing round
+  std::atomic<int> late{0};
+  std::atomic<bool> started{false}, done{false};
   std::thread hooks([&] {
     // The module host's observing and lifecycle hooks, on a thread of their own.
-    for (int i = 0; i < kRounds && !done; ++i) {
-      auto listener = host_->addEventListener("ExpoBrownfieldModule", [](const platform::ModuleEvent&) {});
+    for (int i = 0; i < kRounds || !done; ++i) {
+      auto closed = std::make_shared<std::atomic<bool>>(false);
+      std::size_t round;
+      {
+        std::lock_guard lock(mutex);
+        round = heard.size();
+        heard.emplace_back();
+      }
+      auto listener =
+          host_->addEventListener("ExpoBrownfieldModule", [&, closed, round](const platform::ModuleEvent& e) {
+            if (*closed) ++late;
+            std::lock_guard lock(mutex);
+            heard[round].push_back(e.body);
+          });
+      started = true;
       BrownfieldStateInternal::shared().setExpoModule(i % 2 ? stateModule_ : nullptr);
       listener.cancel();
+      *closed = true;
     }
   });
+  while (!started) std::this_thread::yield();
   onThreads([&](int t) {
     for (int i = 0; i < kRounds; ++i) {
       BrownfieldMessaging::sendMessage({{"t", t}, {"i", i}});
@@ -87,6 +108,25 @@ TEST_F(BrownfieldConcurrencyTest, theModuleComesAndGoesWhileTheHostSendsAndReads
   });
   done = true;
   hooks.join();
+
+  EXPECT_EQ(late.load(), 0);
+  for (const auto& round : heard) {
+    int last[kThreads] = {-1, -1, -1, -1};
+    for (const Json& message : round) {
+      ASSERT_EQ(message.size(), 2u) << message;
+      const int t = message.at("t"), i = message.at("i");
+      ASSERT_TRUE(t >= 0 && t < kThreads && i < kRounds) << message;
+      EXPECT_GT(i, last[t]) << message;
+      last[t] = i;
+    }
+  }
+  // The last observer is gone: nothing holds the module any more.
+  EXPECT_EQ(BrownfieldMessagingInternal::shared().expoModule(), nullptr);
+  for (int t = 0; t < kThreads; ++t) {
+    const auto value = BrownfieldState::get("k" + std::to_string(t));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(*value, Json(kRounds - 1));
+  }
 }
 
 TEST_F(BrownfieldConcurrencyTest, listenersComeAndGoDuringDeliveries) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/crash/PlatformException.h"
+#include "platform/crash/UncaughtExceptionHandler.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/Idle.h"
 #include "platform/dispatch/MainQueue.h"
@@ -32,15 +35,47 @@ public:
   bool isCurrent() const override { return false; }
 };
 
-TEST_F(DispatchContractTest, aTaskUnitEndsWhenTheTaskThrows) {
-  WorkTracker::begin();
-  try {
-    CountedTaskGuard guard;
-    throw std::runtime_error("escapes");
-  } catch (const std::runtime_error&) {
+// Posts `task` to each kind of queue, each in a process of its own, and
+// expects that process to die with `message` on standard error.
+void expectEveryQueueToDieOf(const Task& task, const char* message) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::function<void(Task)> post;
+  };
+  const auto serial = SerialQueue::make("throwing");
+  const Case cases[] = {
+      {"main queue", [](Task t) { MainQueue::shared().post(std::move(t)); }},
+      {"serial queue", [serial](Task t) { serial->post(std::move(t)); }},
+      {"executor", [](Task t) { spawnTask(std::move(t)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          c.post(task);
+          // The unit ends while the exception unwinds, so idleness may come
+          // before the abort: keep pumping until the process is gone.
+          platform::runUntil([] { return false; });
+        },
+        message);
   }
-  EXPECT_EQ(WorkTracker::pending(), 0);
-  EXPECT_FALSE(WorkTracker::isRunningCountedWork());
+}
+
+// Runs on the throwing thread before the process ends: by then the task's
+// unit has ended.
+void reportWork(const PlatformException&) {
+  std::fprintf(stderr, "pending %lld, counted %d\n", static_cast<long long>(WorkTracker::pending()),
+               WorkTracker::isRunningCountedWork() ? 1 : 0);
+}
+
+TEST_F(DispatchContractDeathTest, aTaskUnitEndsWhenTheTaskThrows) {
+  expectEveryQueueToDieOf(
+      [] {
+        setUncaughtExceptionHandler(&reportWork);
+        raisePlatformException("TaskFailure", "thrown");
+      },
+      "pending 0, counted 0");
 }
 
 TEST_F(DispatchContractTest, aTimerHoldsAnyKindOfQueueUntilItFires) {
@@ -78,28 +113,7 @@ TEST_F(DispatchContractTest, theMainThreadStaysWhereItWasBoundWhenAWorkerMakesTh
 }
 
 TEST_F(DispatchContractDeathTest, anExceptionEscapingATaskIsUncaughtOnEveryQueue) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
-    const char* name;
-    std::function<void(Task)> post;
-  };
-  const auto serial = SerialQueue::make("throwing");
-  const Case cases[] = {
-      {"main queue", [](Task t) { MainQueue::shared().post(std::move(t)); }},
-      {"serial queue", [serial](Task t) { serial->post(std::move(t)); }},
-      {"executor", [](Task t) { spawnTask(std::move(t)); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DEATH(
-        {
-          c.post([] { throw std::runtime_error("task went wrong"); });
-          // The unit ends while the exception unwinds, so idleness may come
-          // before the abort: keep pumping until the process is gone.
-          platform::runUntil([] { return false; });
-        },
-        "task went wrong");
-  }
+  expectEveryQueueToDieOf([] { throw std::runtime_error("task went wrong"); }, "task went wrong");
 }
 
 TEST_F(DispatchContractDeathTest, misuseStopsWithAMessage) {
