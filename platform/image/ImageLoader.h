@@ -28,8 +28,9 @@
 // screen and its frame each), whatever size is asked for, as every pixel of
 // the file is decoded; a decoder that needs more than kMaxDecoderMemory.
 // Per format: PNG keeps no ancillary chunk but tRNS (text, profiles and the
-// rest are skipped unread), and a chunk above kMaxPngChunkBytes fails (a
-// bound on every allocation libpng makes); a JPEG with more than
+// rest are skipped unread), a chunk above kMaxPngChunkBytes fails (a bound
+// on every allocation libpng makes), and compressed data after the last row
+// is never inflated; a JPEG with more than
 // kMaxJpegScans scans fails, and libjpeg's memory, a progressive image's
 // coefficients included, is held to kMaxDecoderMemory; a WebP is read whole,
 // so its file, its decoded pixels when lossless (4 bytes each) and its alpha
@@ -37,12 +38,14 @@
 // WebP fails.
 //
 // The largest progressive JPEG that decodes (its coefficients take 2 bytes a
-// pixel in each component, at full resolution in luma): about 3.3 million
-// pixels at 4:2:0 (a 2200 x 1500 colour photograph), 5 million grey, 1.6
-// million at 4:4:4. A lossless WebP: about 2.5 million pixels.
+// pixel in each component, luma at full resolution): about 3.4 million
+// pixels at 4:2:0 (a 2280 x 1500 colour photograph shows, 2320 x 1500 does
+// not), 5 million grey (2200 x 2200 shows), 1.7 million at 4:4:4. A
+// lossless WebP: at most 2.6 million pixels, less its file.
 //
-// Cost, with these limits, on any file: at most about 20 MB of memory in all
-// for a drawn cover, and well under a second of processor time.
+// Cost, with these limits, for a cover drawn at 243 pixels: the extension's
+// whole process stays at about 16 MB or less, and no file costs it more
+// than 0.8 s of processor time (a 16-bit PNG at the pixel limit).
 //
 // Any failure (missing, not a regular file, too large, damaged, truncated,
 // unknown format, over a limit) gives no value. Never throws, writes no log,
@@ -57,8 +60,7 @@ namespace platform {
 
 inline constexpr std::uint64_t kMaxImageFileBytes = 64u * 1024u * 1024u;
 inline constexpr int kMaxImageDimension = 16384;
-// Far above a real cover (a 24-megapixel camera's 6000 x 4000); the decode
-// of a file this large costs about half a second of processor time.
+// Far above a real cover: a 24-megapixel camera's 6000 x 4000.
 inline constexpr std::uint64_t kMaxImagePixels = 24'000'000;
 inline constexpr std::uint64_t kMaxDecodedPixels = 16u * 1024u * 1024u;
 // What the extension can spend on a decoder and still stay under 20 MB.
