@@ -19,9 +19,14 @@ run_one() {
   mkdir -p "$dir/corpus" "$dir/findings"
   if [ -d "fuzz/corpus/$name" ]; then cp fuzz/corpus/"$name"/* "$dir/corpus/"; fi
   if [ -x "$build/fuzz/${name}_seeds" ]; then "$build/fuzz/${name}_seeds" "$dir/corpus"; fi
+  # A render reaches so many edges that libFuzzer's entropic bookkeeping of
+  # them costs twice the render: without it the target runs four times as
+  # many inputs.
+  local extra=()
+  if [ "$name" = tickerlet_render_fuzzer ]; then extra=(-entropic=0); fi
   # -close_fd_mask=1: the runner's target prints its lines on standard output.
   if ! "$build/fuzz/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=1 \
-      -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" >"$dir/log" 2>&1; then
+      -print_final_stats=1 -artifact_prefix="$dir/findings/" "${extra[@]}" "$dir/corpus" >"$dir/log" 2>&1; then
     echo "fuzz: $name found a fault; input and log in $dir" >&2
     tail -40 "$dir/log" >&2
     return 1
