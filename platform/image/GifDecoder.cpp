@@ -62,8 +62,9 @@ std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize) {
     // A screen of no size is taken to be the frame's.
     PixelSize screen{gif->SWidth, gif->SHeight};
     if (screen.width <= 0 || screen.height <= 0) screen = {frame.Left + frame.Width, frame.Top + frame.Height};
+    // Every pixel of the frame is decoded, also those off the screen.
     if (!acceptableSize(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), maxPixelSize) ||
-        frame.Width > kMaxImageDimension || frame.Height > kMaxImageDimension) {
+        !withinImageLimits(static_cast<std::uint64_t>(frame.Width), static_cast<std::uint64_t>(frame.Height))) {
       return std::nullopt;
     }
     const PixelSize target = fitWithin(screen.width, screen.height, maxPixelSize);

@@ -15,8 +15,10 @@ std::optional<DecodedImage> decodeJpeg(ImageByteReader& in, int maxPixelSize);
 std::optional<DecodedImage> decodeWebp(ImageByteReader& in, int maxPixelSize);
 std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize);
 
-// Within kMaxImageDimension on each side, and what maxPixelSize asks for
-// within kMaxDecodedPixels.
+// Within kMaxImageDimension on each side and kMaxImagePixels in all.
+bool withinImageLimits(std::uint64_t width, std::uint64_t height);
+// Within those limits, and what maxPixelSize asks for within
+// kMaxDecodedPixels.
 bool acceptableSize(std::uint64_t width, std::uint64_t height, int maxPixelSize);
 
 }  // namespace platform::image

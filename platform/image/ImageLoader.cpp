@@ -10,8 +10,13 @@
 namespace platform {
 namespace image {
 
+bool withinImageLimits(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxImageDimension && height <= kMaxImageDimension &&
+         width * height <= kMaxImagePixels;
+}
+
 bool acceptableSize(std::uint64_t width, std::uint64_t height, int maxPixelSize) {
-  if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension) return false;
+  if (!withinImageLimits(width, height)) return false;
   const PixelSize out = fitWithin(static_cast<int>(width), static_cast<int>(height), maxPixelSize);
   return static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) <= kMaxDecodedPixels;
 }

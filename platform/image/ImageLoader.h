@@ -22,14 +22,30 @@
 // memory follows the requested size and not the image's. kFullSize asks for
 // every pixel, up to kMaxDecodedPixels.
 //
-// Limits, each making the image undecodable rather than slow or huge: either
-// side above kMaxImageDimension; a PNG chunk above kMaxPngChunkBytes (libpng's
-// chunk limit, and a bound on every allocation libpng makes) or more than
-// kMaxPngCachedChunks ancillary chunks kept (more are skipped); a JPEG with
-// more than kMaxJpegScans scans or whose decoder needs more than
-// kMaxDecoderMemory (a progressive JPEG keeps all its coefficients: about 3
-// bytes per pixel at 4:2:0); a lossless WebP of more than kMaxDecoderMemory
-// / 4 pixels; an animated WebP.
+// Limits, each making the image undecodable rather than slow or huge, and
+// each checked from the header, before any pixel is decoded: either side
+// above kMaxImageDimension; more than kMaxImagePixels in the image (a GIF's
+// screen and its frame each), whatever size is asked for, as every pixel of
+// the file is decoded; a decoder that needs more than kMaxDecoderMemory.
+// Per format: PNG keeps no ancillary chunk but tRNS (text, profiles and the
+// rest are skipped unread), a chunk above kMaxPngChunkBytes fails (a bound
+// on every allocation libpng makes), and compressed data after the last row
+// is never inflated; a JPEG with more than
+// kMaxJpegScans scans fails, and libjpeg's memory, a progressive image's
+// coefficients included, is held to kMaxDecoderMemory; a WebP is read whole,
+// so its file, its decoded pixels when lossless (4 bytes each) and its alpha
+// plane (1 byte a pixel) together stay within kMaxDecoderMemory; an animated
+// WebP fails.
+//
+// The largest progressive JPEG that decodes (its coefficients take 2 bytes a
+// pixel in each component, luma at full resolution): about 3.4 million
+// pixels at 4:2:0 (a 2280 x 1500 colour photograph shows, 2320 x 1500 does
+// not), 5 million grey (2200 x 2200 shows), 1.7 million at 4:4:4. A
+// lossless WebP: at most 2.6 million pixels, less its file.
+//
+// Cost, with these limits, for a cover drawn at 243 pixels: the extension's
+// whole process stays at about 16 MB or less, and no file costs it more
+// than 0.8 s of processor time (a 16-bit PNG at the pixel limit).
 //
 // Any failure (missing, not a regular file, too large, damaged, truncated,
 // unknown format, over a limit) gives no value. Never throws, writes no log,
@@ -44,8 +60,11 @@ namespace platform {
 
 inline constexpr std::uint64_t kMaxImageFileBytes = 64u * 1024u * 1024u;
 inline constexpr int kMaxImageDimension = 16384;
+// Far above a real cover: a 24-megapixel camera's 6000 x 4000.
+inline constexpr std::uint64_t kMaxImagePixels = 24'000'000;
 inline constexpr std::uint64_t kMaxDecodedPixels = 16u * 1024u * 1024u;
-inline constexpr std::uint64_t kMaxDecoderMemory = 48u * 1024u * 1024u;
+// What the extension can spend on a decoder and still stay under 20 MB.
+inline constexpr std::uint64_t kMaxDecoderMemory = 10u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngChunkBytes = 4u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngCachedChunks = 128;
 inline constexpr int kMaxJpegScans = 32;

@@ -25,10 +25,27 @@ struct PngJob {
   PixelSize source;
   int passes = 1;
   bool accepted = false;  // within the limits, rows of 8-bit RGBA
+  bool interlaced = false;
+  bool readingRows = false;
+  bool rowsDone = false;  // every row read; libpng jumped out after the last
+  int pass = 0;           // of the row being read
+  int y = 0;
 };
+
+// After the last row libpng inflates whatever compressed data is left, and
+// a small file can hold gigabytes of it: once every row is in, the read
+// ends instead.
+bool everyRowRead(png_structp png, const PngJob& job) {
+  return job.interlaced ? png_get_current_pass_number(png) >= 7
+                        : png_get_current_row_number(png) >= static_cast<png_uint_32>(job.source.height);
+}
 
 void pngRead(png_structp png, png_bytep out, png_size_t size) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (job->readingRows && everyRowRead(png, *job)) {
+    job->rowsDone = true;
+    png_longjmp(png, 1);
+  }
   if (job->in->read(out, size) != size) png_error(png, "truncated");
 }
 
@@ -52,6 +69,9 @@ bool readHeader(PngJob* job, int maxPixelSize) {
   png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
   png_set_chunk_cache_max(png, kMaxPngCachedChunks);
   png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  // Nothing but the pixels is used: text, profiles and every other
+  // ancillary chunk but tRNS are skipped without being kept or inflated.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, job->info);
   const png_uint_32 width = png_get_image_width(png, job->info);
   const png_uint_32 height = png_get_image_height(png, job->info);
@@ -64,39 +84,48 @@ bool readHeader(PngJob* job, int maxPixelSize) {
   return true;
 }
 
-// Every row of every pass into the resampler. May jump out.
-void readRows(PngJob* job, int passes) {
-  png_structp png = job->png;
+// The row just read, of the pass it was read in, into the resampler.
+void addRow(PngJob* job) {
   const int width = job->source.width;
-  const bool interlaced = png_get_interlace_type(png, job->info) == PNG_INTERLACE_ADAM7;
-  for (int pass = 0; pass < passes; ++pass) {
-    for (int y = 0; y < job->source.height; ++y) {
-      // With interlace handling on, libpng writes only this pass's pixels.
-      png_read_row(png, job->row.get(), nullptr);
-      if (!interlaced) {
-        job->resampler->addRow(y, job->row.get(), 0, width, 1);
-      } else if (PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass) > 0) {
-        const int x0 = PNG_PASS_START_COL(pass);
-        job->resampler->addRow(y, job->row.get() + 4 * x0, x0, static_cast<int>(PNG_PASS_COLS(width, pass)),
-                               PNG_PASS_COL_OFFSET(pass));
-      }
+  if (!job->interlaced) {
+    job->resampler->addRow(job->y, job->row.get(), 0, width, 1);
+  } else if (PNG_ROW_IN_INTERLACE_PASS(job->y, job->pass) && PNG_PASS_COLS(width, job->pass) > 0) {
+    // With interlace handling on, libpng writes only this pass's pixels.
+    const int x0 = PNG_PASS_START_COL(job->pass);
+    job->resampler->addRow(job->y, job->row.get() + 4 * x0, x0, static_cast<int>(PNG_PASS_COLS(width, job->pass)),
+                           PNG_PASS_COL_OFFSET(job->pass));
+  }
+}
+
+// Every row of every pass into the resampler. May jump out, also after the
+// last row (see pngRead). The end of the file is not read.
+void readRows(PngJob* job) {
+  job->interlaced = png_get_interlace_type(job->png, job->info) == PNG_INTERLACE_ADAM7;
+  job->readingRows = true;
+  for (job->pass = 0; job->pass < job->passes; ++job->pass) {
+    for (job->y = 0; job->y < job->source.height; ++job->y) {
+      png_read_row(job->png, job->row.get(), nullptr);
+      addRow(job);
     }
   }
-  png_read_end(png, nullptr);
 }
 
 enum class Stage { Header, Rows };
 
 // Runs one stage; false on any libpng error.
 bool guarded(PngJob* job, Stage stage, int maxPixelSize) {
-  if (setjmp(png_jmpbuf(job->png)) != 0) return false;
+  if (setjmp(png_jmpbuf(job->png)) != 0) {
+    if (!job->rowsDone) return false;
+    addRow(job);
+    return true;
+  }
   if (stage == Stage::Header) {
     if (!readHeader(job, maxPixelSize)) return true;
     job->passes = png_set_interlace_handling(job->png);
     png_read_update_info(job->png, job->info);
     job->accepted = png_get_rowbytes(job->png, job->info) == static_cast<png_size_t>(job->source.width) * 4;
   } else {
-    readRows(job, job->passes);
+    readRows(job);
   }
   return true;
 }

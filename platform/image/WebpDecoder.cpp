@@ -1,5 +1,5 @@
 // WebP through libwebp, which scales while it decodes. It needs the whole
-// file in memory (at most kMaxImageFileBytes).
+// file in memory, counted in the decoder's memory.
 #include <string>
 
 #include <webp/decode.h>
@@ -11,8 +11,17 @@ namespace platform::image {
 
 std::optional<DecodedImage> decodeWebp(ImageByteReader& in, int maxPixelSize) {
   try {
+    // The container's size (after its first 8 bytes) says how much to hold.
+    const std::string_view riff = in.peek(8);
+    if (riff.size() < 8) return std::nullopt;
+    const std::uint64_t declared = 8u + (static_cast<std::uint64_t>(static_cast<std::uint8_t>(riff[4])) |
+                                         static_cast<std::uint64_t>(static_cast<std::uint8_t>(riff[5])) << 8 |
+                                         static_cast<std::uint64_t>(static_cast<std::uint8_t>(riff[6])) << 16 |
+                                         static_cast<std::uint64_t>(static_cast<std::uint8_t>(riff[7])) << 24);
+    if (declared > kMaxDecoderMemory) return std::nullopt;
     std::string bytes;
-    if (!in.readAll(bytes)) return std::nullopt;
+    bytes.reserve(static_cast<std::size_t>(declared));
+    if (!in.readAll(bytes, kMaxDecoderMemory)) return std::nullopt;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return std::nullopt;
@@ -24,12 +33,12 @@ std::optional<DecodedImage> decodeWebp(ImageByteReader& in, int maxPixelSize) {
       return std::nullopt;
     }
     // A lossless image is decoded whole, four bytes a pixel, before scaling;
-    // the alpha plane of a lossy one whole too, one byte a pixel.
+    // the alpha plane of a lossy one whole too, one byte a pixel. Both stay
+    // beside the file.
     const std::uint64_t pixels = static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
     const bool lossy = features.format == 1;
-    if ((!lossy && pixels * 4 > kMaxDecoderMemory) || (features.has_alpha && pixels > kMaxDecoderMemory)) {
-      return std::nullopt;
-    }
+    const std::uint64_t memory = bytes.size() + (lossy ? 0 : pixels * 4) + (lossy && features.has_alpha ? pixels : 0);
+    if (memory > kMaxDecoderMemory) return std::nullopt;
     const PixelSize target = fitWithin(features.width, features.height, maxPixelSize);
     DecodedImage decoded;
     decoded.format = ImageFormat::Webp;

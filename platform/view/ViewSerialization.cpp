@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace platform::view {
 namespace {
@@ -177,19 +178,19 @@ Json toJson(const Modifier& modifier) {
           [](const FontModifier& m) {
             Json font{{"size", lengthJson(m.font.size)}, {"design", name(m.font.design)}};
             font["weight"] = m.font.weight ? Json(name(*m.font.weight)) : Json(nullptr);
-            return Json{{"font", font}};
+            return Json{{"font", std::move(font)}};
           },
           [](const MonospacedDigit&) { return Json{{"monospacedDigit", true}}; },
           [](const ForegroundColor& m) { return Json{{"foregroundColor", toJson(m.color)}}; },
           [](const Padding& m) {
             Json edges = Json::object();
             addLengths(edges, {{"top", m.top}, {"leading", m.leading}, {"bottom", m.bottom}, {"trailing", m.trailing}});
-            return Json{{"padding", edges}};
+            return Json{{"padding", std::move(edges)}};
           },
           [](const Frame& m) {
             Json frame{{"alignment", name(m.alignment)}};
             addLengths(frame, {{"width", m.width}, {"height", m.height}});
-            return Json{{"frame", frame}};
+            return Json{{"frame", std::move(frame)}};
           },
           [](const FlexibleFrame& m) {
             Json frame{{"alignment", name(m.alignment)}};
@@ -199,12 +200,12 @@ Json toJson(const Modifier& modifier) {
                                {"minHeight", m.minHeight},
                                {"idealHeight", m.idealHeight},
                                {"maxHeight", m.maxHeight}});
-            return Json{{"flexibleFrame", frame}};
+            return Json{{"flexibleFrame", std::move(frame)}};
           },
           [](const Background& m) {
             Json background{{"style", styleJson(m.style)}};
             background["ignoresSafeAreaEdges"] = m.ignoresSafeAreaEdges ? toJson(*m.ignoresSafeAreaEdges) : Json(nullptr);
-            return Json{{"background", background}};
+            return Json{{"background", std::move(background)}};
           },
           [](const ClipShape& m) {
             return Json{{"clipShape",
@@ -297,7 +298,7 @@ Json toJson(const View& view) {
             if (t.kind == Text::Kind::LocalizedFormat) {
               Json arguments = Json::array();
               for (const View& argument : t.arguments) arguments.push_back(toJson(argument));
-              text["arguments"] = arguments;
+              text["arguments"] = std::move(arguments);
             }
             return text;
           },
@@ -324,12 +325,12 @@ Json toJson(const View& view) {
   if (view.as<VStack>() || view.as<HStack>() || view.as<Link>()) {
     Json children = Json::array();
     for (const View& child : view.children()) children.push_back(toJson(child));
-    json[view.as<Link>() ? "label" : "children"] = children;
+    json[view.as<Link>() ? "label" : "children"] = std::move(children);
   }
   if (!view.modifiers.empty()) {
     Json modifiers = Json::array();
     for (const Modifier& m : view.modifiers) modifiers.push_back(toJson(m));
-    json["modifiers"] = modifiers;
+    json["modifiers"] = std::move(modifiers);
   }
   if (!view.name.empty()) json["name"] = view.name;
   return json;

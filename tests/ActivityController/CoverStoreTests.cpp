@@ -9,6 +9,8 @@
 #include "../NativeCrashLogger/TestTlsServer.h"
 #include "platform/net/TrustStore.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/testing/ImageBombs.h"
+#include "platform/testing/ImageWriters.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/uikit/Application.h"
 
@@ -32,6 +34,11 @@ Json lastReport(const std::string& trigger) {
 TEST_F(CoverTest, serverAnswersEndAsTheReasonsSay) {
   const std::string png = pngBytes(40, 30);
   const std::string jpeg = jpegBytes(64, 48);
+  // Over the decoder's limits: refused by the image check as the extension
+  // would show the logo for them.
+  const std::string bomb = platform::testing::pngBomb(16384, 16384, platform::testing::PngBombOptions{.sixteenBit = true});
+  const std::string progressive = platform::testing::jpegFile(platform::testing::photoLike(3000, 2000),
+                                                              platform::testing::JpegOptions{.progressive = true});
   struct Case {
     const char* path;
     CoverServer::Route route;
@@ -50,6 +57,10 @@ TEST_F(CoverTest, serverAnswersEndAsTheReasonsSay) {
        "invalid_image", 200, "Not a decodable image (text/html)", false},
       {"/e/untyped.png", {Behaviour::Reply, 200, "", "plain bytes"}, CoverDownloadOutcome::failed, "invalid_image", 200,
        "Not a decodable image (", false},
+      {"/i/bomb.png", {Behaviour::Reply, 200, "image/png", bomb}, CoverDownloadOutcome::failed, "invalid_image", 200,
+       "Not a decodable image (image/png)", false},
+      {"/j/progressive.jpg", {Behaviour::Reply, 200, "image/jpeg", progressive}, CoverDownloadOutcome::failed,
+       "invalid_image", 200, "Not a decodable image (image/jpeg)", false},
       {"/f/moved.png", {Behaviour::Redirect, 302, "", "/a/cover.png"}, CoverDownloadOutcome::downloaded, "", 200, "", true},
       {"/g/elsewhere.png", {Behaviour::Redirect, 302, "", "ftp://127.0.0.1/cover.png"}, CoverDownloadOutcome::failed,
        "invalid_url", std::nullopt, "The URL's scheme", false},

@@ -11,6 +11,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/image/ImageLoader.h"
+#include "platform/testing/ImageBombs.h"
 #include "platform/testing/ImageWriters.h"
 
 namespace tickerlet {
@@ -113,6 +114,24 @@ TEST_F(SharedImageTest, aCoverIsDecodedAtTheSizeItIsDrawn) {
     EXPECT_EQ(view.as<Image>()->pixelWidth, c.width);
     EXPECT_EQ(view.as<Image>()->pixelHeight, c.height);
   }
+}
+
+// Files that would cost the extension tens of megabytes or seconds: the
+// logo, like any file that does not decode.
+TEST_F(SharedImageTest, aCoverOverTheDecoderLimitsShowsTheLogo) {
+  using namespace platform::testing;
+  const JpegOptions progressive{.progressive = true};
+  writeCover("progressive.jpg", jpegFile(photoLike(3000, 2000), progressive));
+  writeCover("bomb.png", pngBomb(16384, 16384, PngBombOptions{.sixteenBit = true}));
+  writeCover("bomb.webp", webpBomb(15000, 15000));
+  writeCover("scans.jpg", progressiveJpegBomb(4800, 4800, 30));
+  for (const char* name : {"progressive.jpg", "bomb.png", "bomb.webp", "scans.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(showsLogo(cover(name)));
+  }
+  // A progressive cover of a usual size still shows.
+  writeCover("usual.jpg", jpegFile(photoLike(1600, 1200), progressive));
+  EXPECT_FALSE(showsLogo(cover("usual.jpg")));
 }
 
 TEST_F(SharedImageTest, withoutTheContainerEvenAPresentFileShowsTheLogo) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/ImageBombs.h"
 #include "platform/testing/ImageWriters.h"
 
 namespace platform {
 namespace {
 
 using testing::GifOptions;
+using testing::PngBombOptions;
 using testing::JpegColor;
 using testing::JpegOptions;
 using testing::PngOptions;
@@ -223,6 +226,106 @@ TEST(ImageLoaderTest, largeImagesDecodeSmallInBoundedMemory) {
   expectQuadrants(*smallJpeg, 40);
   // Whole, the PNG is over the decoded-pixel limit.
   EXPECT_FALSE(loadImage(png, kFullSize));
+}
+
+double processorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// Small files of huge images (each of these costs a second or more, or tens
+// of megabytes, to decode): refused from their headers at any size asked,
+// in no time and no memory.
+TEST(ImageLoaderTest, decompressionBombsAreRefusedBeforeTheirPixels) {
+  using testing::pngBomb;
+  using testing::progressiveJpegBomb;
+  using testing::webpBomb;
+  const int side = kMaxImageDimension;
+  const int overLimit = static_cast<int>(kMaxImagePixels / 6000 + 1);  // 6000 wide
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bombs[] = {
+      {"png rgba", pngBomb(side, side)},
+      {"png rgba 16-bit", pngBomb(side, side, PngBombOptions{.sixteenBit = true})},
+      {"png grey", pngBomb(side, side, PngBombOptions{.grey = true})},
+      {"png grey just over the pixel limit", pngBomb(6000, overLimit, PngBombOptions{.grey = true})},
+      {"webp", webpBomb(15000, 15000)},
+      {"webp just over the pixel limit", webpBomb(6000, overLimit)},
+      {"gif", gifFile(testing::quadrants(1, 1), GifOptions{.screenWidth = 6000, .screenHeight = overLimit})},
+      {"progressive jpeg, grey, 30 empty scans", progressiveJpegBomb(4800, 4800, 30)},
+  };
+  for (const auto& bomb : bombs) {
+    SCOPED_TRACE(bomb.name);
+    const double before = processorSeconds();
+    const long peakBefore = peakResidentKb();
+    EXPECT_FALSE(loadImage(bomb.bytes, 32));
+    EXPECT_FALSE(loadImage(bomb.bytes, 243));
+    EXPECT_FALSE(loadImage(bomb.bytes, kFullSize));
+    EXPECT_LT(processorSeconds() - before, 0.2);
+    EXPECT_LT(peakResidentKb() - peakBefore, 16 * 1024);
+  }
+}
+
+// After its last row a PNG's compressed data is not inflated further: 1 GB
+// of zeros behind a small image costs nothing, and the image shows.
+TEST(ImageLoaderTest, compressedDataAfterThePngRowsIsNotInflated) {
+  const std::string bytes = testing::pngBomb(6, 4, PngBombOptions{.grey = true, .trailingZeros = 1ull << 30});
+  const double before = processorSeconds();
+  auto image = loadImage(bytes, kFullSize);
+  EXPECT_LT(processorSeconds() - before, 0.2);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->height, 4);
+  EXPECT_EQ(pixelAt(*image, 5, 3), (Rgba{0, 0, 0, 255}));
+}
+
+// The same writers within the limits: real images, so the bombs above are
+// refused for their size alone.
+TEST(ImageLoaderTest, imagesUpToThePixelLimitDecode) {
+  using testing::pngBomb;
+  const std::string files[] = {
+      pngBomb(300, 200),
+      pngBomb(300, 200, PngBombOptions{.sixteenBit = true}),
+      pngBomb(300, 200, PngBombOptions{.grey = true}),
+      testing::webpBomb(300, 200),
+      testing::progressiveJpegBomb(300, 200, 30),
+      // Exactly at the limit.
+      testing::webpBomb(6000, static_cast<int>(kMaxImagePixels / 6000)),
+  };
+  for (const std::string& bytes : files) {
+    auto image = loadImage(bytes, 243);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, image->sourceWidth > 243 ? 243 : image->sourceWidth);
+    const Rgba corner = pixelAt(*image, 0, 0);
+    EXPECT_EQ(corner[0], corner[1]);
+  }
+}
+
+// A progressive JPEG holds all its coefficients while it decodes: it shows
+// only while they fit the decoder's memory, whatever size is asked.
+TEST(ImageLoaderTest, progressiveJpegDecodesOnlyWithinTheDecoderMemory) {
+  const JpegOptions progressive{.progressive = true};
+  EXPECT_TRUE(loadImage(jpegFile(testing::photoLike(2000, 1500), progressive), 243));
+  EXPECT_TRUE(loadImage(jpegFile(testing::photoLike(2000, 1500)), 243));
+  const std::string over = jpegFile(testing::photoLike(3000, 2000), progressive);
+  EXPECT_FALSE(loadImage(over, 32));
+  EXPECT_FALSE(loadImage(over, 243));
+  // The same size, baseline, needs no such buffer.
+  EXPECT_TRUE(loadImage(jpegFile(testing::photoLike(3000, 2000)), 243));
+}
+
+// Text, profiles and unknown chunks are skipped unread: compressed text
+// that inflates to 400 MB costs neither memory nor inflating.
+TEST(ImageLoaderTest, pngAncillaryChunksAreNotKept) {
+  const std::string png = pngFile(quadrants(40, 30));
+  const std::string text = std::string("Comment\0\0", 9) + testing::zlibZeros(kMaxPngChunkBytes - 1024);
+  std::string out = png.substr(0, 33);
+  for (int i = 0; i < 100; ++i) out += testing::pngChunk("zTXt", text);
+  out += png.substr(33);
+  const long before = peakResidentKb();
+  const double started = processorSeconds();
+  auto image = loadImage(out, 32);
+  EXPECT_LT(peakResidentKb() - before, 8 * 1024);
+  EXPECT_LT(processorSeconds() - started, 0.2);
+  ASSERT_TRUE(image);
+  expectQuadrants(*image, 0);
 }
 
 class ImageFileTest : public ::testing::Test {
