@@ -128,7 +128,10 @@ void NativeCrashLoggerModule::create() {
   // Once per process: a second instance must not take the temporary file of
   // a write the first one has under way.
   static std::once_flag leftovers;
-  std::call_once(leftovers, [this] { removeLeftoverTemporaries({stateFilePath(), crashReportPath()}); });
+  std::call_once(leftovers, [this] {
+    restoreReportSetAside(crashReportPath());
+    removeLeftoverTemporaries({stateFilePath(), crashReportPath()});
+  });
   activeModule.set(self());
   loadState();
   uploadPendingReport();
