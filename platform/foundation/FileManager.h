@@ -26,6 +26,7 @@ public:
   static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
   static std::optional<std::string> readFile(const std::filesystem::path& path);
   static bool fileExists(const std::filesystem::path& path);
+  // Removes whatever is at `path`, a folder with everything in it.
   static bool removeItem(const std::filesystem::path& path);
   static bool createDirectories(const std::filesystem::path& path);
   // Moves a file into place, replacing what is there (one rename when both
@@ -38,6 +39,10 @@ public:
   // back as an error in the domain kFileErrorDomain with a readable text.
   // A regular file at `path` itself (a link to one is not).
   static bool isRegularFile(const std::filesystem::path& path);
+  // Removes the regular file at `path` and nothing else: never a folder,
+  // never recursively (should the path become a folder after the check,
+  // unlink refuses it; a link put there meanwhile goes, not its target).
+  static bool removeFile(const std::filesystem::path& path);
   // Moves `from` to `to`; fails when anything exists at `to`.
   static std::optional<Error> moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
   // Puts `replacement` in the place of the item at `original`, which must

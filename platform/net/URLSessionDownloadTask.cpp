@@ -76,7 +76,7 @@ void URLSessionDownloadTask::run() {
     DownloadTaskCompletion completion = std::move(self->completion_);
     self->completion_ = nullptr;
     if (completion) completion(location, std::move(result.response), std::move(result.error));
-    if (location) FileManager::removeItem(*location);
+    if (location) FileManager::removeFile(*location);
   });
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/URL.h"
 #include "platform/log/LogSink.h"
+#include "platform/testing/TestEnvironment.h"
 
 namespace platform {
 namespace {
@@ -35,6 +38,20 @@ TEST(URLTest, parsesOnlyWholeValidTextAndNamesTheLastComponent) {
     EXPECT_EQ(url->lastPathComponent(), c.lastComponent);
     EXPECT_EQ(url->absoluteString(), c.text);
   }
+}
+
+TEST(RemoveFileTest, removesARegularFileAndNeverAFolderOrALink) {
+  testing::TestEnvironment env;
+  const auto dir = env.sandbox() / "files";
+  FileManager::writeAtomically(dir / "plain", "bytes");
+  FileManager::writeAtomically(dir / "folder" / "inside", "kept");
+  std::filesystem::create_symlink(dir / "plain", dir / "link");
+  std::filesystem::create_symlink(dir / "folder", dir / "folder-link");
+  for (const char* name : {"folder", "link", "folder-link", "missing"}) EXPECT_FALSE(FileManager::removeFile(dir / name)) << name;
+  EXPECT_EQ(FileManager::readFile(dir / "folder" / "inside"), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  EXPECT_TRUE(FileManager::removeFile(dir / "plain"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "plain")));
 }
 
 TEST(LogSinkTest, listenersSeeOneOrderAcrossSinksAndMayWriteThemselves) {
