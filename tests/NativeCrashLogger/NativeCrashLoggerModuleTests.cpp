@@ -5,6 +5,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/modulehost/ModuleDefinition.h"
+#include "platform/testing/PlantedFiles.h"
 #include "services/NativeCrashLogger/AnyCodable.h"
 #include "services/NativeCrashLogger/CrashCapture.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
@@ -170,6 +171,22 @@ TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
   launch();
   EXPECT_EQ(debug()["hasUser"], false);
   EXPECT_EQ(debug()["visitId"], "s");
+}
+
+TEST_F(ModuleTest, aPlantedStateFileCountsAsMissingAndTheLaunchGoesOn) {
+  for (const auto& planted : platform::testing::kPlantedFiles) {
+    SCOPED_TRACE(planted.name);
+    platform::testing::plant(planted.kind, stateFile(), R"({"userId":"u","breadcrumbs":[{"n":1}]})");
+    {
+      const platform::testing::FifoRelease release({stateFile()});
+      launch();
+      EXPECT_FALSE(release.released()) << "the launch waited for a writer";
+    }
+    EXPECT_EQ(debug()["hasUser"], false);
+    EXPECT_EQ(debug()["breadcrumbCount"], 0);
+    call("addBreadcrumb", Json::array({{{"n", 2}}}));  // the next save puts a file of its own in place
+    EXPECT_EQ((*readJson(stateFile()))["breadcrumbs"].size(), 1u);
+  }
 }
 
 TEST(AnyCodable, readsAndWritesKindsInItsOrder) {
