@@ -46,21 +46,22 @@ std::string temporarySuffix() {
 
 }  // namespace
 
-bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes) {
+bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes, WriteDurability durability) {
+  const bool synced = durability == WriteDurability::Synced;
   std::error_code ec;
   const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   fs::create_directories(dir, ec);
   const fs::path temp = dir / (path.filename().string() + temporarySuffix());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, bytes) && (!synced || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
-  syncDirectory(dir);
+  if (synced) syncDirectory(dir);
   return true;
 }
 

@@ -28,9 +28,15 @@ struct FileAttributes {
   std::int64_t modificationMs = 0;  // ms since 1970
 };
 
+// What writeAtomically syncs. Either way a reader sees the old file or the
+// new one, whole; Synced also makes the new one survive a power loss, at
+// the cost of milliseconds for the two fsyncs.
+enum class WriteDurability { Synced, Unsynced };
+
 class FileManager {
 public:
-  static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+  static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                              WriteDurability durability = WriteDurability::Synced);
   // The whole of a regular file of at most kMaxReadFileBytes. A link in the
   // file's place (the last component), a FIFO, a device, a folder or a
   // larger file is refused at once, never followed, waited on or read.

@@ -173,10 +173,12 @@ void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
   if (crumb.find("ts") == crumb.end()) crumb.emplace("ts", AnyCodable(platform::currentTimeMs()));
   {
     platform::MutexLock lock(stateMutex_);
+    encodedBreadcrumbs_.append(crumb);
     state_.breadcrumbs.push_back(std::move(crumb));
     if (state_.breadcrumbs.size() > kMaxBreadcrumbs) {
-      state_.breadcrumbs.erase(state_.breadcrumbs.begin(),
-                               state_.breadcrumbs.end() - static_cast<std::ptrdiff_t>(kMaxBreadcrumbs));
+      const std::size_t excess = state_.breadcrumbs.size() - kMaxBreadcrumbs;
+      state_.breadcrumbs.erase(state_.breadcrumbs.begin(), state_.breadcrumbs.begin() + static_cast<std::ptrdiff_t>(excess));
+      encodedBreadcrumbs_.dropOldest(excess);
     }
     publishCrashContextLocked();
   }
@@ -218,7 +220,7 @@ void NativeCrashLoggerModule::publishCrashContextLocked() {
   values.deviceId = state_.deviceId ? *state_.deviceId : device.identifierForVendor().value_or("");
   values.deviceModel = device.model();
   values.deviceSystem = device.systemName() + " " + device.systemVersion();
-  for (const auto& breadcrumb : state_.breadcrumbs) values.breadcrumbs.push_back(fromAnyCodable(breadcrumb));
+  values.breadcrumbs = encodedBreadcrumbs_.reportArray();
   crashContext_.publish(values);
 }
 
@@ -242,9 +244,11 @@ bool NativeCrashLoggerModule::saveState() {
     std::string bytes;
     {
       platform::MutexLock lock(stateMutex_);
-      bytes = platform::writeJson(state_.encode());
+      bytes = state_.encodeText(encodedBreadcrumbs_.stateArray());
     }
-    written = platform::FileManager::writeAtomically(stateFilePath(), bytes);
+    // No fsync: the file is context for a later report, saved on every
+    // breadcrumb, and the rename alone keeps it whole.
+    written = platform::FileManager::writeAtomically(stateFilePath(), bytes, platform::WriteDurability::Unsynced);
   });
   return written;
 }
@@ -260,6 +264,7 @@ void NativeCrashLoggerModule::loadState() {
   if (!decoded) return;
   platform::MutexLock lock(stateMutex_);
   state_ = std::move(*decoded);
+  encodedBreadcrumbs_.assign(state_.breadcrumbs);
   publishCrashContextLocked();
 }
 
@@ -335,6 +340,7 @@ void NativeCrashLoggerModule::handleUploadReply(const std::string& posted,
     {
       platform::MutexLock lock(stateMutex_);
       state_.breadcrumbs.clear();
+      encodedBreadcrumbs_.clear();
       publishCrashContextLocked();
     }
     saveState();

@@ -23,6 +23,7 @@
 #include "platform/net/URLSession.h"
 #include "services/NativeCrashLogger/CrashContext.h"
 #include "services/NativeCrashLogger/CrashReport.h"
+#include "services/NativeCrashLogger/EncodedBreadcrumbs.h"
 #include "services/NativeCrashLogger/ReporterState.h"
 
 namespace tessaly {
@@ -67,6 +68,8 @@ private:
 
   mutable platform::Mutex stateMutex_;
   ReporterState state_ GUARDED_BY(stateMutex_);
+  // The texts of state_.breadcrumbs, in step with them.
+  EncodedBreadcrumbs encodedBreadcrumbs_ GUARDED_BY(stateMutex_);
   // Published under stateMutex_ (publishing must not overlap); the crash
   // handlers read it without a lock (see CrashContext).
   CrashContext crashContext_;
