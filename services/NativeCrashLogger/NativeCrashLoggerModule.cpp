@@ -182,7 +182,7 @@ void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
     }
     publishCrashContextLocked();
   }
-  saveState();
+  (void)saveState();  // a failed save is ignored (see saveState)
 }
 
 Json NativeCrashLoggerModule::debug() const {
@@ -343,7 +343,7 @@ void NativeCrashLoggerModule::handleUploadReply(const std::string& posted,
       encodedBreadcrumbs_.clear();
       publishCrashContextLocked();
     }
-    saveState();
+    (void)saveState();  // a failed save is ignored (see saveState)
   } else {
     sendEvent("onUploadFailed", Json{{"status", status}, {"error", "Server returned " + std::to_string(status)}});
   }

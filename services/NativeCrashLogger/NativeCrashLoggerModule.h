@@ -43,8 +43,10 @@ public:
   void writeCrashReport(const CrashReport& report);
   void uploadPendingReport();
   void uploadCrashReport(std::string bytes);
-  // True when the state reached the state file.
-  bool saveState() EXCLUDES(stateMutex_);
+  // True when the state reached the state file. The module's own callers
+  // ignore a failure, as a save's errors are ignored without a message: the
+  // in-memory state stays and the next save writes it whole.
+  [[nodiscard]] bool saveState() EXCLUDES(stateMutex_);
   void loadState() EXCLUDES(stateMutex_);
 
   std::filesystem::path crashReportPath() const { return cachesDirectory_ / kCrashReportFileName; }
