@@ -43,13 +43,13 @@ bool CoverStore::isDecodableImage(const fs::path& file) {
 CoverSave CoverStore::saveDownloadedCover(const fs::path& location, const std::optional<platform::URLResponse>& response,
                                           const fs::path& destination) {
   if (!response || !response->isHTTP() || *response->statusCode != 200) {
-    FileManager::removeItem(location);
+    FileManager::removeFile(location);
     const std::optional<std::int64_t> status =
         response && response->isHTTP() ? std::optional<std::int64_t>(*response->statusCode) : std::nullopt;
     return CoverSave::rejected("http_status", status, "Status: " + std::to_string(status.value_or(0)));
   }
   if (!isDecodableImage(location)) {
-    FileManager::removeItem(location);
+    FileManager::removeFile(location);
     const std::string type = response->mimeType.empty() ? "no type" : response->mimeType;
     return CoverSave::rejected("invalid_image", 200, "Not a decodable image (" + type + ")");
   }
@@ -72,13 +72,13 @@ CoverSave CoverStore::saveDownloadedCover(const fs::path& location, const std::o
   }
   if (error) {
     if (!isDecodableImage(destination)) {
-      FileManager::removeItem(location);
+      FileManager::removeFile(location);
       return CoverSave::rejected("file_write", 200, error->description);
     }
   } else {
     StoredCoverNames::shared().insert(fileName);
   }
-  FileManager::removeItem(location);
+  FileManager::removeFile(location);
   return CoverSave::saved(bytes);
 }
 

@@ -132,7 +132,7 @@ CoverDownloadResult CoverStore::attempt(const platform::URL& url, const std::str
     // Only a file that this pipeline wrote is ever deleted; a foreign one
     // stays, and the judgement below refuses to replace it.
     if (StoredCoverNames::shared().contains(fileName)) {
-      platform::FileManager::removeItem(*destination);
+      platform::FileManager::removeFile(*destination);
       StoredCoverNames::shared().erase(fileName);
       report.replacedInvalidFile = true;
     }

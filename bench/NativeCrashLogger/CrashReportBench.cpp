@@ -1,13 +1,17 @@
 // The crash-time cost of a report: building the event for a signal with 200
 // breadcrumbs into the prepared buffer and writing it (open, write, fsync,
-// rename). Also what each breadcrumb costs ahead of time, when the module
-// prepares that context.
+// rename). Also what each breadcrumb costs the calling thread ("addBreadcrumb"
+// at 200 held: append, trim, new crash context, atomic save), next to the
+// floor of that save: writing the same bytes to a new file and renaming it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include "platform/crash/CallStack.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/modulehost/JavaScriptHandle.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
@@ -61,7 +65,24 @@ void BM_AddBreadcrumbAt200(benchmark::State& state) {
     l.js.call("NativeCrashLogger.addBreadcrumb", Json::array({{{"screen", "reader"}, {"index", i++}}}));
   }
 }
-BENCHMARK(BM_AddBreadcrumbAt200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddBreadcrumbAt200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_WriteAndRenameTheStateBytes(benchmark::State& state) {
+  auto& l = launch();
+  const auto file = l.module->stateFilePath();
+  const std::string bytes = platform::FileManager::readFile(file).value_or("");
+  const std::string temporary = file.string() + ".bench";
+  for (auto _ : state) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0 ||
+        ::rename(temporary.c_str(), file.c_str()) != 0) {
+      state.SkipWithError("cannot write the state file");
+      break;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_WriteAndRenameTheStateBytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

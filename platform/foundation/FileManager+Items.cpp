@@ -45,6 +45,10 @@ bool FileManager::isRegularFile(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool FileManager::removeFile(const fs::path& path) {
+  return isRegularFile(path) && ::unlink(path.c_str()) == 0;
+}
+
 std::optional<Error> FileManager::moveItem(const fs::path& from, const fs::path& to) {
   // RENAME_NOREPLACE: whatever appears at `to` meanwhile is never clobbered.
   if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {

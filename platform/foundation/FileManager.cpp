@@ -46,30 +46,40 @@ std::string temporarySuffix() {
 
 }  // namespace
 
-bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes) {
+bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes, WriteDurability durability) {
+  const bool synced = durability == WriteDurability::Synced;
   std::error_code ec;
   const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   fs::create_directories(dir, ec);
   const fs::path temp = dir / (path.filename().string() + temporarySuffix());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, bytes) && (!synced || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
-  syncDirectory(dir);
+  if (synced) syncDirectory(dir);
   return true;
 }
 
 std::optional<std::string> FileManager::readFile(const fs::path& path) {
-  // Plain reads, so that a read error (a folder in the file's place, an I/O
-  // error) is a failure and never an empty file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and
+  // fstat then refuses it. O_NOFOLLOW: a link fails with ELOOP.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kMaxReadFileBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // Plain reads, so that a read error is a failure and never an empty file;
+  // a file that grows past the cap while it is read is refused too.
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -80,6 +90,10 @@ std::optional<std::string> FileManager::readFile(const fs::path& path) {
       return std::nullopt;
     }
     bytes.append(chunk, static_cast<size_t>(n));
+    if (bytes.size() > kMaxReadFileBytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
   }
   ::close(fd);
   return bytes;

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "platform/dispatch/Executor.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
@@ -12,11 +14,33 @@
 
 namespace platform {
 
+namespace {
+
+constexpr std::string_view kDownloadFilePrefix = "Download-";
+constexpr std::string_view kDownloadFileSuffix = ".tmp";
+
+// Before this process makes a file of its own, every one there belongs to a
+// process that is gone.
+void removeLeftoverDownloadFiles(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > kDownloadFilePrefix.size() + kDownloadFileSuffix.size() && name.starts_with(kDownloadFilePrefix) &&
+        name.ends_with(kDownloadFileSuffix)) {
+      FileManager::removeFile(it->path());
+    }
+  }
+}
+
+}  // namespace
+
 std::optional<DownloadFile> makeDownloadFile() {
   const auto folder = Sandbox::temporaryDirectory();
+  static std::once_flag leftovers;
+  std::call_once(leftovers, [&folder] { removeLeftoverDownloadFiles(folder); });
   FileManager::createDirectories(folder);
-  std::string pattern = (folder / "Download-XXXXXX.tmp").string();
-  const int fd = ::mkstemps(pattern.data(), 4);
+  std::string pattern = (folder / (std::string(kDownloadFilePrefix) + "XXXXXX" + std::string(kDownloadFileSuffix))).string();
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(kDownloadFileSuffix.size()));
   if (fd < 0) return std::nullopt;
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   return DownloadFile{pattern, fd};
@@ -76,7 +100,7 @@ void URLSessionDownloadTask::run() {
     DownloadTaskCompletion completion = std::move(self->completion_);
     self->completion_ = nullptr;
     if (completion) completion(location, std::move(result.response), std::move(result.error));
-    if (location) FileManager::removeItem(*location);
+    if (location) FileManager::removeFile(*location);
   });
 }
 

@@ -52,8 +52,10 @@ private:
   std::atomic<bool> cancelled_{false};
 };
 
-// A temporary file for a download, created empty and opened for writing;
-// none when the temporary folder cannot hold one.
+// A temporary file for a download ("tmp/Download-*.tmp"), created empty and
+// opened for writing; none when the temporary folder cannot hold one. The
+// first call in a process first removes the files of this kind that a
+// process killed mid-download left behind.
 struct DownloadFile {
   std::filesystem::path path;
   int fd = -1;

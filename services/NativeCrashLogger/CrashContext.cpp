@@ -156,7 +156,7 @@ void CrashContext::publish(const CrashContextValues& values) {
   next.common += "\"deviceManufacturer\":\"Apple\",";
   member(next.common, "deviceSystem", values.deviceSystem);
   next.common += "\"breadcrumbs\":";
-  next.common += platform::writeJson(values.breadcrumbs);
+  next.common += values.breadcrumbs;
   const std::size_t needed = next.head.size() + next.common.size() + kSignalReserve;
   if (next.capacity < needed) {
     next.capacity = needed + needed / 2;  // room for more breadcrumbs without a new buffer each time

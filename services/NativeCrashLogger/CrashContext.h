@@ -33,7 +33,7 @@ struct CrashContextValues {
   std::string deviceId;
   std::string deviceModel;
   std::string deviceSystem;
-  platform::Json breadcrumbs = platform::Json::array();  // unwrapped, in order
+  std::string breadcrumbs = "[]";  // JSON text of the array, unwrapped, in order
 };
 
 class CrashContext {

@@ -128,7 +128,10 @@ void NativeCrashLoggerModule::create() {
   // Once per process: a second instance must not take the temporary file of
   // a write the first one has under way.
   static std::once_flag leftovers;
-  std::call_once(leftovers, [this] { removeLeftoverTemporaries({stateFilePath(), crashReportPath()}); });
+  std::call_once(leftovers, [this] {
+    restoreReportSetAside(crashReportPath());
+    removeLeftoverTemporaries({stateFilePath(), crashReportPath()});
+  });
   activeModule.set(self());
   loadState();
   uploadPendingReport();
@@ -170,14 +173,16 @@ void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
   if (crumb.find("ts") == crumb.end()) crumb.emplace("ts", AnyCodable(platform::currentTimeMs()));
   {
     platform::MutexLock lock(stateMutex_);
+    encodedBreadcrumbs_.append(crumb);
     state_.breadcrumbs.push_back(std::move(crumb));
     if (state_.breadcrumbs.size() > kMaxBreadcrumbs) {
-      state_.breadcrumbs.erase(state_.breadcrumbs.begin(),
-                               state_.breadcrumbs.end() - static_cast<std::ptrdiff_t>(kMaxBreadcrumbs));
+      const std::size_t excess = state_.breadcrumbs.size() - kMaxBreadcrumbs;
+      state_.breadcrumbs.erase(state_.breadcrumbs.begin(), state_.breadcrumbs.begin() + static_cast<std::ptrdiff_t>(excess));
+      encodedBreadcrumbs_.dropOldest(excess);
     }
     publishCrashContextLocked();
   }
-  saveState();
+  (void)saveState();  // a failed save is ignored (see saveState)
 }
 
 Json NativeCrashLoggerModule::debug() const {
@@ -215,7 +220,7 @@ void NativeCrashLoggerModule::publishCrashContextLocked() {
   values.deviceId = state_.deviceId ? *state_.deviceId : device.identifierForVendor().value_or("");
   values.deviceModel = device.model();
   values.deviceSystem = device.systemName() + " " + device.systemVersion();
-  for (const auto& breadcrumb : state_.breadcrumbs) values.breadcrumbs.push_back(fromAnyCodable(breadcrumb));
+  values.breadcrumbs = encodedBreadcrumbs_.reportArray();
   crashContext_.publish(values);
 }
 
@@ -239,9 +244,11 @@ bool NativeCrashLoggerModule::saveState() {
     std::string bytes;
     {
       platform::MutexLock lock(stateMutex_);
-      bytes = platform::writeJson(state_.encode());
+      bytes = state_.encodeText(encodedBreadcrumbs_.stateArray());
     }
-    written = platform::FileManager::writeAtomically(stateFilePath(), bytes);
+    // No fsync: the file is context for a later report, saved on every
+    // breadcrumb, and the rename alone keeps it whole.
+    written = platform::FileManager::writeAtomically(stateFilePath(), bytes, platform::WriteDurability::Unsynced);
   });
   return written;
 }
@@ -257,6 +264,7 @@ void NativeCrashLoggerModule::loadState() {
   if (!decoded) return;
   platform::MutexLock lock(stateMutex_);
   state_ = std::move(*decoded);
+  encodedBreadcrumbs_.assign(state_.breadcrumbs);
   publishCrashContextLocked();
 }
 
@@ -332,9 +340,10 @@ void NativeCrashLoggerModule::handleUploadReply(const std::string& posted,
     {
       platform::MutexLock lock(stateMutex_);
       state_.breadcrumbs.clear();
+      encodedBreadcrumbs_.clear();
       publishCrashContextLocked();
     }
-    saveState();
+    (void)saveState();  // a failed save is ignored (see saveState)
   } else {
     sendEvent("onUploadFailed", Json{{"status", status}, {"error", "Server returned " + std::to_string(status)}});
   }

@@ -23,6 +23,7 @@
 #include "platform/net/URLSession.h"
 #include "services/NativeCrashLogger/CrashContext.h"
 #include "services/NativeCrashLogger/CrashReport.h"
+#include "services/NativeCrashLogger/EncodedBreadcrumbs.h"
 #include "services/NativeCrashLogger/ReporterState.h"
 
 namespace tessaly {
@@ -42,8 +43,10 @@ public:
   void writeCrashReport(const CrashReport& report);
   void uploadPendingReport();
   void uploadCrashReport(std::string bytes);
-  // True when the state reached the state file.
-  bool saveState() EXCLUDES(stateMutex_);
+  // True when the state reached the state file. The module's own callers
+  // ignore a failure, as a save's errors are ignored without a message: the
+  // in-memory state stays and the next save writes it whole.
+  [[nodiscard]] bool saveState() EXCLUDES(stateMutex_);
   void loadState() EXCLUDES(stateMutex_);
 
   std::filesystem::path crashReportPath() const { return cachesDirectory_ / kCrashReportFileName; }
@@ -67,6 +70,8 @@ private:
 
   mutable platform::Mutex stateMutex_;
   ReporterState state_ GUARDED_BY(stateMutex_);
+  // The texts of state_.breadcrumbs, in step with them.
+  EncodedBreadcrumbs encodedBreadcrumbs_ GUARDED_BY(stateMutex_);
   // Published under stateMutex_ (publishing must not overlap); the crash
   // handlers read it without a lock (see CrashContext).
   CrashContext crashContext_;

@@ -11,21 +11,41 @@
 
 namespace tessaly {
 
+namespace {
+
+std::filesystem::path asidePath(const std::filesystem::path& reportFile) {
+  return reportFile.string() + ".tmp-posted";
+}
+
+// Puts the aside file back unless a report is in place, which is newer and
+// stays (link fails rather than replace it). Without hard links, a rename
+// when no report is there.
+void putBack(const std::filesystem::path& aside, const std::filesystem::path& reportFile) {
+  if (::link(aside.c_str(), reportFile.c_str()) == 0 || errno == EEXIST ||
+      platform::FileManager::fileExists(reportFile)) {
+    ::unlink(aside.c_str());
+    return;
+  }
+  std::rename(aside.c_str(), reportFile.c_str());
+}
+
+}  // namespace
+
 void removeReportIfUnchanged(const std::filesystem::path& reportFile, std::string_view posted) {
-  const std::filesystem::path aside = reportFile.string() + ".tmp-posted";
+  const std::filesystem::path aside = asidePath(reportFile);
   if (std::rename(reportFile.c_str(), aside.c_str()) != 0) return;  // gone already
   const auto held = platform::FileManager::readFile(aside);
   if (held && *held == posted) {
     ::unlink(aside.c_str());
     return;
   }
-  // A newer event: put it back, unless a still newer one is in place now
-  // (link fails rather than replace it).
-  if (::link(aside.c_str(), reportFile.c_str()) != 0 && errno != EEXIST) {
-    std::rename(aside.c_str(), reportFile.c_str());
-    return;
-  }
-  ::unlink(aside.c_str());
+  // A newer event: put it back, unless a still newer one is in place now.
+  putBack(aside, reportFile);
+}
+
+void restoreReportSetAside(const std::filesystem::path& reportFile) {
+  const std::filesystem::path aside = asidePath(reportFile);
+  if (platform::FileManager::isRegularFile(aside)) putBack(aside, reportFile);
 }
 
 void removeLeftoverTemporaries(const std::vector<std::filesystem::path>& files) {

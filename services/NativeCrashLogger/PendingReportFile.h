@@ -14,9 +14,15 @@ namespace tessaly {
 // the handler renames into place at the same moment is never touched),
 // compared there, and deleted when it is the posted event; otherwise it is
 // moved back unless a newer event has arrived meanwhile. A process that
-// dies in between leaves only a "<file>.tmp-posted" file behind, which
-// removeLeftoverTemporaries clears.
+// dies in between leaves the event in "<file>.tmp-posted" (see
+// restoreReportSetAside).
 void removeReportIfUnchanged(const std::filesystem::path& reportFile, std::string_view posted);
+
+// At start, before removeLeftoverTemporaries: an event that a dead upload
+// left set aside goes back in place when no report is there (it may be one
+// that was already posted: sending it twice beats losing a crash). With a
+// report in place the aside file is older and goes.
+void restoreReportSetAside(const std::filesystem::path& reportFile);
 
 // Removes "<name>.tmp-*" files (temporaries of atomic writes that a crash
 // cut short) of each of `files` in its folder. Only regular files and links

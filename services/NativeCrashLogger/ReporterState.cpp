@@ -18,22 +18,44 @@ void writeIdentifier(Json& json, const char* key, const std::optional<std::strin
   if (value) json[key] = *value;
 }
 
+Json identifiersOf(const ReporterState& state) {
+  Json json = Json::object();
+  writeIdentifier(json, "userId", state.userId);
+  writeIdentifier(json, "deviceId", state.deviceId);
+  writeIdentifier(json, "visitId", state.visitId);
+  writeIdentifier(json, "visitorId", state.visitorId);
+  return json;
+}
+
 }  // namespace
 
+Json ReporterState::encodeBreadcrumb(const Breadcrumb& breadcrumb) {
+  Json object = Json::object();
+  for (const auto& [key, value] : breadcrumb) object[key] = value.encode();
+  return object;
+}
+
 Json ReporterState::encode() const {
-  Json json = Json::object();
-  writeIdentifier(json, "userId", userId);
-  writeIdentifier(json, "deviceId", deviceId);
-  writeIdentifier(json, "visitId", visitId);
-  writeIdentifier(json, "visitorId", visitorId);
+  Json json = identifiersOf(*this);
   Json crumbs = Json::array();
-  for (const auto& breadcrumb : breadcrumbs) {
-    Json object = Json::object();
-    for (const auto& [key, value] : breadcrumb) object[key] = value.encode();
-    crumbs.push_back(std::move(object));
-  }
+  for (const auto& breadcrumb : breadcrumbs) crumbs.push_back(encodeBreadcrumb(breadcrumb));
   json["breadcrumbs"] = std::move(crumbs);
   return json;
+}
+
+std::string ReporterState::encodeText(std::string_view breadcrumbsArray) const {
+  // The writer orders keys by name, and "breadcrumbs" sorts before every
+  // identifier.
+  const std::string identifiers = platform::writeJson(identifiersOf(*this));
+  std::string text = "{\"breadcrumbs\":";
+  text += breadcrumbsArray;
+  if (identifiers.size() > 2) {
+    text += ',';
+    text.append(identifiers, 1);
+  } else {
+    text += '}';
+  }
+  return text;
 }
 
 std::optional<ReporterState> ReporterState::decode(const Json& json) {

@@ -7,6 +7,7 @@
 // whole decode.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/NativeCrashLogger/AnyCodable.h"
@@ -23,6 +24,11 @@ struct ReporterState {
   std::vector<Breadcrumb> breadcrumbs;
 
   platform::Json encode() const;
+  // The JSON text of encode(), with the breadcrumbs given as the text of
+  // their array (see EncodedBreadcrumbs): the same bytes, without
+  // converting every breadcrumb again.
+  std::string encodeText(std::string_view breadcrumbsArray) const;
+  static platform::Json encodeBreadcrumb(const Breadcrumb& breadcrumb);
   static std::optional<ReporterState> decode(const platform::Json& json);
 
   bool operator==(const ReporterState& other) const = default;

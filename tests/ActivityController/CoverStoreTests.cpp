@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -261,6 +262,24 @@ TEST_F(CoverTest, anUndecodableFileThePipelineWroteIsReplaced) {
   EXPECT_EQ(result.outcome, CoverDownloadOutcome::downloaded);
   EXPECT_EQ(reports().back()["replacedInvalidFile"], true);
   EXPECT_EQ(readFile(cover("broken.png")), png);
+}
+
+TEST_F(CoverTest, downloadFilesThatAKilledProcessLeftAreRemovedBeforeTheFirstDownload) {
+  const auto tmp = platform::Sandbox::temporaryDirectory();
+  for (const char* name : {"Download-k3Yx9Q.tmp", "Download-000000.tmp"}) {
+    platform::FileManager::writeAtomically(tmp / name, "half a cover");
+  }
+  platform::FileManager::writeAtomically(tmp / "Download-.tmp", "not one of ours");
+  platform::FileManager::writeAtomically(tmp / "notes.txt", "keep");
+  std::filesystem::create_directories(tmp / "Download-folder.tmp" / "inside");
+  server_.reply("/t/cover.png", pngBytes(10, 10));
+  EXPECT_EQ(download(server_.url("/t/cover.png")).outcome, CoverDownloadOutcome::downloaded);
+
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Download-.tmp", "Download-folder.tmp", "notes.txt"}));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp / "Download-folder.tmp" / "inside"));
 }
 
 TEST_F(CoverTest, whatThePipelineDidNotWriteIsLeftAlone) {

@@ -5,8 +5,10 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/modulehost/ModuleDefinition.h"
+#include "platform/testing/PlantedFiles.h"
 #include "services/NativeCrashLogger/AnyCodable.h"
 #include "services/NativeCrashLogger/CrashCapture.h"
+#include "services/NativeCrashLogger/EncodedBreadcrumbs.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
 #include "services/NativeCrashLogger/ReporterState.h"
 
@@ -172,6 +174,22 @@ TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
   EXPECT_EQ(debug()["visitId"], "s");
 }
 
+TEST_F(ModuleTest, aPlantedStateFileCountsAsMissingAndTheLaunchGoesOn) {
+  for (const auto& planted : platform::testing::kPlantedFiles) {
+    SCOPED_TRACE(planted.name);
+    platform::testing::plant(planted.kind, stateFile(), R"({"userId":"u","breadcrumbs":[{"n":1}]})");
+    {
+      const platform::testing::FifoRelease release({stateFile()});
+      launch();
+      EXPECT_FALSE(release.released()) << "the launch waited for a writer";
+    }
+    EXPECT_EQ(debug()["hasUser"], false);
+    EXPECT_EQ(debug()["breadcrumbCount"], 0);
+    call("addBreadcrumb", Json::array({{{"n", 2}}}));  // the next save puts a file of its own in place
+    EXPECT_EQ((*readJson(stateFile()))["breadcrumbs"].size(), 1u);
+  }
+}
+
 TEST(AnyCodable, readsAndWritesKindsInItsOrder) {
   struct Case {
     std::string json;
@@ -195,6 +213,39 @@ TEST(AnyCodable, readsAndWritesKindsInItsOrder) {
   EXPECT_EQ(AnyCodable(binary).encode(), nullptr);  // kept, written as null
   const Json dictionary = {{"a", 1}, {"b", {1, 2}}};
   EXPECT_EQ(fromAnyCodable(toAnyCodable(dictionary)), dictionary);
+}
+
+TEST(EncodedBreadcrumbs, joinsToTheBytesOfAWholeConversion) {
+  const Json values = Json::parse(R"([{"ts":1},{"a":1.5,"b":"t","c":[1,null,{"d":false}],"e":{}},{}])");
+  std::vector<Breadcrumb> breadcrumbs;
+  for (const auto& value : values) breadcrumbs.push_back(toAnyCodable(value));
+  breadcrumbs[1].emplace("big", AnyCodable(Json(18446744073709551615u)));  // written as a floating-point number
+  breadcrumbs[1].emplace("bytes", AnyCodable(Json::binary({1, 2})));      // written as null
+  ReporterState with;
+  with.userId = "u";
+  with.visitorId = "v\"q";
+  with.deviceId = "d";
+  const ReporterState states[] = {ReporterState{}, with};
+  for (const auto& identifiers : states) {
+    SCOPED_TRACE(platform::writeJson(identifiers.encode()));
+    ReporterState state = identifiers;
+    EncodedBreadcrumbs encoded;
+    auto expectSameBytes = [&] {
+      EXPECT_EQ(state.encodeText(encoded.stateArray()), platform::writeJson(state.encode()));
+      Json unwrapped = Json::array();
+      for (const auto& breadcrumb : state.breadcrumbs) unwrapped.push_back(fromAnyCodable(breadcrumb));
+      EXPECT_EQ(encoded.reportArray(), platform::writeJson(unwrapped));
+    };
+    expectSameBytes();
+    state.breadcrumbs = breadcrumbs;
+    encoded.assign(breadcrumbs);
+    expectSameBytes();
+    state.breadcrumbs.push_back(breadcrumbs[0]);
+    encoded.append(breadcrumbs[0]);
+    state.breadcrumbs.erase(state.breadcrumbs.begin(), state.breadcrumbs.begin() + 2);
+    encoded.dropOldest(2);
+    expectSameBytes();
+  }
 }
 
 TEST_F(ModuleTest, saveStateTellsWhetherTheStateReachedItsFile) {

@@ -181,6 +181,7 @@ TEST_F(UploadSafetyTest, anExpiredUploadFailsWithoutAStatusAndKeepsTheEvent) {
 
 TEST_F(UploadSafetyTest, leftoversOfAtomicWritesAreRemovedAtTheNextStart) {
   platform::FileManager::createDirectories(caches());
+  writePendingEvent();  // newer than the event set aside, which therefore goes
   const std::vector<std::string> leftovers = {"crash-report.json.tmp-crash", "crash-report.json.tmp-posted",
                                               "native-crash-logger-state.json.tmp-5f3a9c"};
   const std::vector<std::string> others = {"other.json.tmp-1", "crash-report.jsonx.tmp-1", "notes.txt"};
@@ -196,6 +197,43 @@ TEST_F(UploadSafetyTest, leftoversOfAtomicWritesAreRemovedAtTheNextStart) {
   EXPECT_FALSE(std::filesystem::is_symlink(caches() / "crash-report.json.tmp-link"));
   EXPECT_EQ(platform::FileManager::readFile(outside), "keep");
   EXPECT_TRUE(std::filesystem::is_directory(caches() / "crash-report.json.tmp-folder"));
+}
+
+TEST_F(UploadSafetyTest, anEventSetAsideByAnUploadThatDiedIsPostedAtTheNextStart) {
+  const auto aside = caches() / "crash-report.json.tmp-posted";
+  platform::FileManager::writeAtomically(aside, kNewerEvent);
+  launch();
+  ASSERT_TRUE(server_->waitForRequests(1));
+  EXPECT_EQ(server_->requests()[0].body, kNewerEvent);
+  EXPECT_FALSE(std::filesystem::exists(aside));
+}
+
+TEST(PendingReportFileTest, anEventSetAsideGoesBackOnlyWhereNoReportIs) {
+  platform::testing::TestEnvironment env;
+  const auto file = env.sandbox() / "crash-report.json";
+  const auto aside = env.sandbox() / "crash-report.json.tmp-posted";
+  struct Case {
+    const char* name;
+    std::optional<std::string> inPlace;
+    std::optional<std::string> report;  // after the restore
+  };
+  const Case cases[] = {
+      {"no report", std::nullopt, kPendingEvent},
+      {"a newer report in place", kNewerEvent, kNewerEvent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.inPlace) platform::FileManager::writeAtomically(file, *c.inPlace);
+    platform::FileManager::writeAtomically(aside, kPendingEvent);
+    restoreReportSetAside(file);
+    EXPECT_EQ(platform::FileManager::readFile(file), c.report);
+    EXPECT_FALSE(std::filesystem::exists(aside));
+    std::filesystem::remove(file);
+  }
+  std::filesystem::create_directory(aside);  // not a file: left to the clean-up, which leaves folders
+  restoreReportSetAside(file);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(std::filesystem::is_directory(aside));
 }
 
 TEST_F(UploadSafetyTest, theSignalHandlerBlocksEveryHookedSignalWhileItRuns) {

@@ -7,6 +7,7 @@
 #include "TestTlsServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/URLSession.h"
+#include "platform/testing/PlantedFiles.h"
 #include "platform/uikit/Application.h"
 
 namespace tessaly::testing {
@@ -163,6 +164,24 @@ TEST_F(UploadTest, anUnreadableFileIsReportedWithAnEmptyPayloadAndStays) {
   call("flush");  // the failed read did not leave an upload marked as running
   env_.settle();
   EXPECT_EQ(events().size(), 2u);
+}
+
+TEST_F(UploadTest, aPlantedReportIsUnreadableAndTheLaunchGoesOn) {
+  trustServer();
+  for (const auto& planted : platform::testing::kPlantedFiles) {
+    SCOPED_TRACE(planted.name);
+    platform::testing::plant(planted.kind, reportFile(), kPendingEvent);
+    {
+      const platform::testing::FifoRelease release({reportFile()});
+      launch();
+      env_.settle();
+      EXPECT_FALSE(release.released()) << "the read waited for a writer";
+    }
+    EXPECT_TRUE(server_->requests().empty());
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].name, "onUploadFailed");
+    EXPECT_EQ(events()[0].body, Json::object());
+  }
 }
 
 TEST_F(UploadTest, anUntrustedServerIsATransportErrorAndKeepsTheFile) {

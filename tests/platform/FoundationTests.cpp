@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/log/LogSink.h"
+#include "platform/testing/PlantedFiles.h"
+#include "platform/testing/TestEnvironment.h"
 
 namespace platform {
 namespace {
@@ -39,6 +45,63 @@ TEST(URLTest, parsesOnlyWholeValidTextAndNamesTheLastComponent) {
     EXPECT_EQ(url->absoluteString(), c.text);
   }
 }
+
+TEST(ReadFileTest, readsOnlyARegularFileUpToTheCapAndNeverWaits) {
+  testing::TestEnvironment env;
+  const auto dir = env.sandbox() / "files";
+  std::filesystem::create_directories(dir / "folder");
+  FileManager::writeAtomically(dir / "plain", "bytes");
+  FileManager::writeAtomically(dir / "empty", "");
+  FileManager::writeAtomically(dir / "at-cap", "");
+  std::filesystem::resize_file(dir / "at-cap", kMaxReadFileBytes);
+  EXPECT_EQ(FileManager::readFile(dir / "plain"), "bytes");
+  EXPECT_EQ(FileManager::readFile(dir / "empty"), "");
+  EXPECT_EQ(FileManager::readFile(dir / "at-cap").value_or("").size(), kMaxReadFileBytes);
+
+  std::vector<std::filesystem::path> refused = {dir / "folder", dir / "missing", "/dev/zero"};
+  for (const auto& planted : testing::kPlantedFiles) {
+    refused.push_back(dir / planted.name);
+    testing::plant(planted.kind, refused.back(), "bytes");
+  }
+  const testing::FifoRelease release({dir / "Fifo"});
+  for (const auto& path : refused) EXPECT_EQ(FileManager::readFile(path), std::nullopt) << path;
+  EXPECT_FALSE(release.released()) << "a read waited for a writer";
+}
+
+TEST(RemoveFileTest, removesARegularFileAndNeverAFolderOrALink) {
+  testing::TestEnvironment env;
+  const auto dir = env.sandbox() / "files";
+  FileManager::writeAtomically(dir / "plain", "bytes");
+  FileManager::writeAtomically(dir / "folder" / "inside", "kept");
+  std::filesystem::create_symlink(dir / "plain", dir / "link");
+  std::filesystem::create_symlink(dir / "folder", dir / "folder-link");
+  for (const char* name : {"folder", "link", "folder-link", "missing"}) EXPECT_FALSE(FileManager::removeFile(dir / name)) << name;
+  EXPECT_EQ(FileManager::readFile(dir / "folder" / "inside"), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  EXPECT_TRUE(FileManager::removeFile(dir / "plain"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "plain")));
+}
+
+// One process per case: the defaults file is read once, at first use.
+class PlantedDefaultsTest : public ::testing::TestWithParam<testing::PlantedCase> {
+protected:
+  testing::TestEnvironment env_;
+};
+
+TEST_P(PlantedDefaultsTest, countsAsNoDefaultsAndIsReplacedByTheNextWrite) {
+  const auto file = Sandbox::userDefaultsFile();
+  testing::plant(GetParam().kind, file, R"({"theme":"planted"})");
+  {
+    const testing::FifoRelease release({file});
+    EXPECT_EQ(UserDefaults::standard().object("theme"), std::nullopt);
+    EXPECT_FALSE(release.released()) << "the first read waited for a writer";
+  }
+  UserDefaults::standard().set("theme", "dark");
+  EXPECT_EQ(FileManager::readFile(file), R"({"theme":"dark"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadFileTest, PlantedDefaultsTest, ::testing::ValuesIn(testing::kPlantedFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogSinkTest, listenersSeeOneOrderAcrossSinksAndMayWriteThemselves) {
   std::vector<std::string> seen;

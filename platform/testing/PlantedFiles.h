@@ -1,0 +1,63 @@
+#pragma once
+// Things an attacker or a stray tool can leave where the system expects one
+// of its own files, and a guard that turns a read blocked on a FIFO into a
+// test failure instead of a hang.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::testing {
+
+enum class PlantedFile {
+  Fifo,            // a named pipe nobody writes to
+  LinkToFile,      // a symbolic link to a well-formed file elsewhere
+  LinkToZero,      // a symbolic link to the zero device
+  LargerThanCap,   // a well-formed file padded to one byte above the read cap
+};
+
+struct PlantedCase {
+  const char* name;  // also usable as a test or file name
+  PlantedFile kind;
+};
+inline constexpr PlantedCase kPlantedFiles[] = {
+    {"Fifo", PlantedFile::Fifo},
+    {"LinkToFile", PlantedFile::LinkToFile},
+    {"LinkToZero", PlantedFile::LinkToZero},
+    {"LargerThanCap", PlantedFile::LargerThanCap},
+};
+inline void PrintTo(const PlantedCase& planted, std::ostream* out) { *out << planted.name; }
+
+// Replaces whatever is at `path`. A link to a file points at a sibling
+// "<name>.elsewhere" holding `wellFormed`; the large file starts with it.
+void plant(PlantedFile kind, const std::filesystem::path& path, const std::string& wellFormed);
+
+// While alive, watches the FIFOs at `paths`: once `patience` has passed it
+// opens each for writing and closes it again, so that a reader blocked on
+// one sees the end of the file and the test goes on. released() tells
+// whether that was ever needed.
+class FifoRelease {
+public:
+  explicit FifoRelease(std::vector<std::filesystem::path> paths,
+                       std::chrono::milliseconds patience = std::chrono::seconds(3));
+  ~FifoRelease();
+  FifoRelease(const FifoRelease&) = delete;
+  FifoRelease& operator=(const FifoRelease&) = delete;
+
+  bool released() const { return released_.load(); }
+
+private:
+  std::vector<std::filesystem::path> paths_;
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+  std::atomic<bool> released_{false};
+  std::thread watcher_;
+};
+
+}  // namespace platform::testing
