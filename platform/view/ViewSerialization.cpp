@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/foundation/Json.h"
+
 namespace platform::view {
 namespace {
 
