@@ -1,6 +1,7 @@
 #include "ActivityController/CoverDownloadReport.h"
 
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/Json.h"
 
 namespace tessaly {
 

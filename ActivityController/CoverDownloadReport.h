@@ -8,7 +8,7 @@
 
 #include "ActivityController/CoverDownloadOutcome.h"
 #include "ActivityController/CoverDownloadTrigger.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 
 namespace tessaly {
 

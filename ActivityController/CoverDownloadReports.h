@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ActivityController/CoverDownloadReport.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/foundation/Mutex.h"
 
 namespace tessaly {

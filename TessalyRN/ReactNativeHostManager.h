@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/reactnative/ReactNativeFactory.h"
 #include "platform/runtime/RuntimeObject.h"
 #include "platform/uikit/View.h"

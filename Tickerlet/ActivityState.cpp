@@ -1,5 +1,7 @@
 #include "Tickerlet/ActivityState.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tickerlet {
 namespace {
 

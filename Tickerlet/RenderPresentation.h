@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Tickerlet/WidgetAttributes.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/view/ActivityPresentation.h"
 
 namespace tickerlet {

@@ -1,5 +1,29 @@
 include(GoogleTest)
 
+# tessaly_precompile_headers(<target> LIBRARY|PROGRAM|TEST)
+# With clang, precompiles the third-party headers that most units parse: the
+# JSON library, and GoogleTest with it in the tests. A precompiled header is
+# only taken by units built with its own flags, -fPIC (libraries) or -fPIE
+# (programs) included, so each group builds one in its first target and the
+# others reuse it. GCC's precompiled headers of these are over 100 MB and
+# load about as slowly as the headers parse, so GCC builds without them.
+function(tessaly_precompile_headers target group)
+  if(NOT TESSALY_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY tessaly_pch_owner_${group})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY tessaly_pch_owner_${group} ${target})
+  set(headers <nlohmann/json.hpp>)
+  if(group STREQUAL "TEST")
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # tessaly_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; every test case runs in its own process, so
 # once-per-process values start fresh in each case: under ctest, one case per
@@ -8,6 +32,7 @@ function(tessaly_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tessaly::testing ${ARG_LIBS} GTest::gtest GTest::gmock tessaly::test_main)
+  tessaly_precompile_headers(${name} TEST)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
@@ -21,4 +46,5 @@ function(tessaly_add_component name)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
+  tessaly_precompile_headers(${name} LIBRARY)
 endfunction()

@@ -33,7 +33,6 @@
 #include <condition_variable>
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Json.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLResponse.h"

@@ -1,5 +1,6 @@
 #include "platform/view/ActivityPresentation.h"
 
+#include "platform/foundation/Json.h"
 #include "platform/view/ViewSerialization.h"
 
 namespace platform::view {

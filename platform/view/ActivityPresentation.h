@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/view/DynamicIsland.h"
 #include "platform/view/View.h"
 

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/foundation/Json.h"
 #include "platform/view/ViewSerialization.h"
 
 namespace platform::view {

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/foundation/Json.h"
+
 namespace platform::view {
 namespace {
 

@@ -6,7 +6,7 @@
 // their file name only, so that output does not depend on the sandbox folder.
 #include <string>
 
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/view/View.h"
 
 namespace platform::view {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/foundation/DynamicValue.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/uikit/Application.h"
 #include "platform/usernotifications/UserNotificationTypes.h"
 

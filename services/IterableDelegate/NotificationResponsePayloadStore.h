@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonFwd.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -15,6 +15,7 @@
 #include "CoverServer.h"
 #include "platform/dispatch/AsyncValue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/BackgroundTransferService.h"
 #include "platform/testing/TestEnvironment.h"
