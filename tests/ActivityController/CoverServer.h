@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
+#include "platform/foundation/Mutex.h"
 #include <string>
 #include <thread>
 
@@ -50,8 +50,8 @@ private:
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
-  mutable std::mutex mutex_;
-  std::condition_variable released_;
+  mutable platform::Mutex mutex_;
+  std::condition_variable_any released_;
   bool releasing_ = false;
   std::map<std::string, Route> routes_;
   std::map<std::string, int> counts_;
