@@ -134,13 +134,16 @@ TEST_F(ListenerLifetimeTest, aListenerMayCancelItselfAndAHandleMayGoWhileEventsA
 }
 
 // Every other list of listeners in the platform keeps the same promise.
+const char* const kListNames[] = {"sharedObjects", "logSink", "logSinkGlobal", "notificationCenter", "callRecorder"};
+
 struct ListenerListCase {
-  const char* name;
   // Adds a listener to a list of its kind; sends once through that list.
   std::function<Subscription(std::function<void()>)> listen;
   std::function<void()> send;
 };
 
+// In the order of kListNames; made only when a test runs (shared objects
+// take process-wide ids).
 std::vector<ListenerListCase> listenerLists() {
   auto center = std::make_shared<NotificationCenter>();
   auto recorder = std::make_shared<CallRecorder<int>>();
@@ -148,20 +151,18 @@ std::vector<ListenerListCase> listenerLists() {
   auto object = std::make_shared<SharedObject>();
   registry->handle(object, "Thing", {"onChange"});
   return {
-      {"sharedObjects", [registry](std::function<void()> f) { return registry->addListener([f](const auto&) { f(); }); },
+      {[registry](std::function<void()> f) { return registry->addListener([f](const auto&) { f(); }); },
        [object] { object->emit("onChange"); }},
-      {"logSink", [](std::function<void()> f) { return LogSink::debug().addListener([f](auto, const auto&) { f(); }); },
+      {[](std::function<void()> f) { return LogSink::debug().addListener([f](auto, const auto&) { f(); }); },
        [] { debugLog("line"); }},
-      {"logSinkGlobal",
-       [](std::function<void()> f) { return LogSink::addGlobalListener([f](auto, const auto&) { f(); }); },
+      {[](std::function<void()> f) { return LogSink::addGlobalListener([f](auto, const auto&) { f(); }); },
        [] { systemLog("line"); }},
-      {"notificationCenter",
-       [center](std::function<void()> f) {
+      {[center](std::function<void()> f) {
          auto token = center->addObserver("n", nullptr, DeliveryQueue::PostingThread, [f](const auto&) { f(); });
          return Subscription([center, token] { center->removeObserver(token); });
        },
        [center] { center->post("n"); }},
-      {"callRecorder", [recorder](std::function<void()> f) { return recorder->addListener([f](int) { f(); }); },
+      {[recorder](std::function<void()> f) { return recorder->addListener([f](int) { f(); }); },
        [recorder] { recorder->record(1); }},
   };
 }
@@ -210,8 +211,8 @@ TEST_P(ListenerListTest, aListenerMayCancelItself) {
   EXPECT_EQ(runs, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, ListenerListTest, ::testing::Range<std::size_t>(0, listenerLists().size()),
-                         [](const auto& info) { return std::string(listenerLists()[info.param].name); });
+INSTANTIATE_TEST_SUITE_P(Lists, ListenerListTest, ::testing::Range<std::size_t>(0, std::size(kListNames)),
+                         [](const auto& info) { return std::string(kListNames[info.param]); });
 
 }  // namespace
 }  // namespace platform

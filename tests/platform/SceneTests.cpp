@@ -109,6 +109,7 @@ using Lines = std::vector<std::string>;
 TEST(SceneLifecycleTest, everyApplicationTransitionMovesEachSceneInThePhonesOrder) {
   testing::TestEnvironment env;
   Application::shared().setState(ApplicationState::Active);
+  for (const auto& earlier : Scene::connectedScenes()) SceneEvents::disconnect(earlier);
   LifecycleRecorder recorder;
   auto first = SceneEvents::connect({});
   auto second = SceneEvents::connect({});
