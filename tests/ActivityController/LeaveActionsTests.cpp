@@ -139,6 +139,7 @@ TEST_F(LeaveActionsTest, leavingStraightForTheBackgroundRunsTheActions) {
   launch();
   arm(true);
   runningOne(showState());
+  comeBack();
   SystemEvents::enterBackground();  // from active: the phone resigns active on the way
   env_.settle();
   EXPECT_EQ(tokenEvents("restarted").size(), 1u);
