@@ -6,9 +6,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 namespace tessaly {
-namespace {
 
-std::vector<std::string> load() {
+std::vector<std::string> StoredCoverNames::loadLocked() const {
   std::vector<std::string> names;
   const auto stored = platform::UserDefaults::standard().object(kStoredCoverNamesKey);
   if (!stored || !stored->is_array()) return names;
@@ -18,7 +17,9 @@ std::vector<std::string> load() {
   return names;
 }
 
-}  // namespace
+void StoredCoverNames::storeLocked(const std::vector<std::string>& names) {
+  platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names));
+}
 
 StoredCoverNames& StoredCoverNames::shared() {
   static StoredCoverNames* names = new StoredCoverNames;
@@ -27,24 +28,24 @@ StoredCoverNames& StoredCoverNames::shared() {
 
 bool StoredCoverNames::contains(const std::string& fileName) const {
   platform::MutexLock lock(lock_);
-  const auto names = load();
+  const auto names = loadLocked();
   return std::find(names.begin(), names.end(), fileName) != names.end();
 }
 
 void StoredCoverNames::insert(const std::string& fileName) {
   platform::MutexLock lock(lock_);
-  auto names = load();
+  auto names = loadLocked();
   if (std::find(names.begin(), names.end(), fileName) != names.end()) return;
   names.push_back(fileName);
-  platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names));
+  storeLocked(names);
 }
 
 void StoredCoverNames::erase(const std::string& fileName) {
   platform::MutexLock lock(lock_);
-  auto names = load();
+  auto names = loadLocked();
   const auto before = names.size();
   std::erase(names, fileName);
-  if (names.size() != before) platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names));
+  if (names.size() != before) storeLocked(names);
 }
 
 }  // namespace tessaly

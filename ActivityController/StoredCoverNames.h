@@ -6,6 +6,7 @@
 // kept in the standard user defaults beside the download reports, so it
 // survives restarts. Safe from any thread.
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Mutex.h"
 
@@ -23,6 +24,9 @@ public:
 
 private:
   StoredCoverNames() = default;
+  // The stored list, read and written only under the lock.
+  std::vector<std::string> loadLocked() const REQUIRES(lock_);
+  void storeLocked(const std::vector<std::string>& names) REQUIRES(lock_);
 
   // Serialises the read-modify-write of the stored list.
   mutable platform::Mutex lock_;

@@ -14,20 +14,22 @@ BrownfieldMessagingInternal& BrownfieldMessagingInternal::shared() {
 
 std::string BrownfieldMessagingInternal::addListener(BrownfieldMessageListener listener) {
   const std::string id = platform::makeUUIDString();
-  auto stored = std::make_shared<const BrownfieldMessageListener>(std::move(listener));
+  auto stored = std::make_shared<Slot>(std::move(listener));
   platform::MutexLock lock(mutex_);
   listeners_[id] = std::move(stored);
   return id;
 }
 
 void BrownfieldMessagingInternal::removeListener(const std::string& id) {
-  std::shared_ptr<const BrownfieldMessageListener> removed;  // released outside the lock
-  platform::MutexLock lock(mutex_);
-  if (auto it = listeners_.find(id); it != listeners_.end()) {
+  std::shared_ptr<Slot> removed;  // closed and released outside the lock
+  {
+    platform::MutexLock lock(mutex_);
+    auto it = listeners_.find(id);
+    if (it == listeners_.end()) return;
     removed = std::move(it->second);
     listeners_.erase(it);
   }
-  lock.unlock();
+  removed->close();
 }
 
 void BrownfieldMessagingInternal::sendMessage(const BrownfieldMessage& message) {
@@ -36,13 +38,13 @@ void BrownfieldMessagingInternal::sendMessage(const BrownfieldMessage& message) 
 }
 
 void BrownfieldMessagingInternal::deliverMessage(const BrownfieldMessage& message) {
-  std::vector<std::shared_ptr<const BrownfieldMessageListener>> snapshot;
+  std::vector<std::shared_ptr<Slot>> snapshot;
   {
     platform::MutexLock lock(mutex_);
     snapshot.reserve(listeners_.size());
     for (const auto& [id, listener] : listeners_) snapshot.push_back(listener);
   }
-  for (const auto& listener : snapshot) (*listener)(message);
+  for (const auto& listener : snapshot) listener->call(message);
 }
 
 std::shared_ptr<ExpoBrownfieldModule> BrownfieldMessagingInternal::expoModule() const {

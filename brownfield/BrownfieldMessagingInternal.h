@@ -5,12 +5,16 @@
 // JavaScript's messages and run the observing hooks. One lock guards the
 // listener table and the module; nothing is ever called while it is held:
 // deliveries call a snapshot of the listeners taken at their start, and a
-// host message goes to the module read under the lock.
+// host message goes to the module read under the lock. Each listener lives in
+// a ListenerSlot: once removeListener returns, the listener does not run
+// again, also not for a delivery already under way (removal waits for a call
+// of it in flight on another thread; a listener may remove itself).
 #include <map>
 #include <memory>
 #include <string>
 
 #include "brownfield/BrownfieldMessage.h"
+#include "platform/foundation/ListenerSlot.h"
 #include "platform/foundation/Mutex.h"
 
 namespace tessaly {
@@ -40,7 +44,8 @@ private:
   BrownfieldMessagingInternal() = default;
 
   mutable platform::Mutex mutex_;
-  std::map<std::string, std::shared_ptr<const BrownfieldMessageListener>> listeners_ GUARDED_BY(mutex_);
+  using Slot = platform::ListenerSlot<const BrownfieldMessage&>;
+  std::map<std::string, std::shared_ptr<Slot>> listeners_ GUARDED_BY(mutex_);
   std::shared_ptr<ExpoBrownfieldModule> expoModule_ GUARDED_BY(mutex_);
 };
 

@@ -74,21 +74,12 @@ platform::combine::AnyCancellable BrownfieldStateInternal::subscribe(const std::
 void BrownfieldStateInternal::unsubscribe(const std::string& key, const std::weak_ptr<ListenerRef>& identity) {
   auto box = identity.lock();
   if (!box) return;  // already removed
-  std::vector<std::shared_ptr<ListenerRef>> removed;  // released outside the lock
-  platform::MutexLock lock(lock_);
-  auto it = subscriptions_.find(key);
-  if (it != subscriptions_.end()) {
-    auto& list = it->second;
-    for (auto entry = list.begin(); entry != list.end();) {
-      if (*entry == box) {
-        removed.push_back(std::move(*entry));
-        entry = list.erase(entry);
-      } else {
-        ++entry;
-      }
-    }
+  {
+    platform::MutexLock lock(lock_);
+    if (auto it = subscriptions_.find(key); it != subscriptions_.end()) std::erase(it->second, box);
   }
-  lock.unlock();
+  // Outside the lock: waits for a call of it in flight on another thread.
+  box->close();
 }
 
 void BrownfieldStateInternal::notifySubscribers(const std::string& key, const SharedValue& value) {
@@ -97,7 +88,7 @@ void BrownfieldStateInternal::notifySubscribers(const std::string& key, const Sh
     platform::MutexLock lock(lock_);
     if (auto it = subscriptions_.find(key); it != subscriptions_.end()) snapshot = it->second;
   }
-  for (const auto& box : snapshot) box->callback(value);
+  for (const auto& box : snapshot) box->call(value);
 }
 
 void BrownfieldStateInternal::maybeNotifyKeyRecreated(const std::string& key) {

@@ -1,16 +1,12 @@
 #pragma once
-// A box around one host subscriber of a shared-state key. Only its identity
-// matters: a subscription is removed by finding its box.
-#include <functional>
-
+// A box around one host subscriber of a shared-state key. Its identity finds
+// the subscription to remove; its slot makes the removal final: once
+// unsubscribed, the callback does not run again (see ListenerSlot).
 #include "brownfield/SharedValue.h"
+#include "platform/foundation/ListenerSlot.h"
 
 namespace tessaly {
 
-class ListenerRef {
-public:
-  explicit ListenerRef(std::function<void(const SharedValue&)> callback) : callback(std::move(callback)) {}
-  const std::function<void(const SharedValue&)> callback;
-};
+using ListenerRef = platform::ListenerSlot<const SharedValue&>;
 
 }  // namespace tessaly

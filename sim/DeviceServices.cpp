@@ -10,6 +10,7 @@
 #include "platform/reactnative/Linking.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Device.h"
+#include "platform/uikit/SceneEvents.h"
 #include "platform/uikit/SystemEvents.h"
 #include "platform/uikit/Window.h"
 #include "platform/uikit/WindowScene.h"
@@ -191,7 +192,8 @@ void windowScene(const Json& options) {
     for (const auto& window : platform::Application::shared().windows()) window->setWindowScene(scene);
     platform::Scene::addConnectedScene(scene);
   }
-  if (auto state = stringField(options, "state")) scene->setActivationState(activationStateOf(*state));
+  // A change posts the scene's notifications, as on a phone.
+  if (auto state = stringField(options, "state")) platform::SceneEvents::setActivationState(scene, activationStateOf(*state));
   if (options.contains("refuseGeometry")) {
     auto refusal = stringField(options, "refuseGeometry");
     scene->setGeometryRefusal(refusal ? std::optional<platform::Error>(platform::Error{"UISceneErrorDomain", 101, *refusal})

@@ -1,7 +1,7 @@
 #pragma once
 // The runner's output: one JSON object per line on standard output, whole
 // lines only, from whichever thread produces them.
-#include <mutex>
+#include <cstdio>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Mutex.h"
@@ -14,6 +14,7 @@ public:
 
 private:
   platform::Mutex mutex_;
+  std::FILE* const stream_ GUARDED_BY(mutex_) = stdout;
 };
 
 }  // namespace sim

@@ -295,6 +295,9 @@ void ScenarioRunner::shutDown() {
     reportSettledCalls();
   }
   observers_.clear();
+  // The listeners capture this: once cancelled they never run again, so
+  // they go before the members they use.
+  sharedObjectEvents_.cancel();
   javaScript_.reset();
   logs_.cancel();
   if (!madeSandbox_.empty()) {

@@ -28,13 +28,10 @@
 // Threads: every function is safe from any thread. Values are yielded to
 // streams while the service's lock is held, which keeps one order across all
 // subscribers; yielding never runs the consumer's code.
-// Lock order: the service's lock is taken before a stream's own lock and the
-// timer service's lock (yielding, finishing, scheduling); neither of those
-// ever calls back into the service.
-//
 // Lock order: the service's lock first, then a stream's lock (yielding,
-// finishing) or the timers' lock (scheduling, cancelling the stale timer).
-// Neither of those is ever held while the service's lock is taken.
+// finishing) or the timers' lock (scheduling, cancelling the stale timer),
+// stated on mutex_ with ACQUIRED_BEFORE. Neither of those is ever held while
+// the service's lock is taken, and neither calls back into the service.
 //
 // System and user actions (for tests and the scenario runner):
 //   setActivitiesEnabled(enabled)        authorisation on/off ("authorization", field "enabled").
@@ -201,7 +198,9 @@ private:
   void cancelStaleTimerLocked(Record& record) REQUIRES(mutex_);
   void staleTimerFired(const std::string& id, std::uint64_t generation) EXCLUDES(mutex_);
 
-  mutable Mutex mutex_;
+  // Before the timers' and the tracker's; a stream's lock (a template's
+  // member) cannot be named here, so that part of the order is unchecked.
+  mutable Mutex mutex_ ACQUIRED_BEFORE(TimerService::mutex, WorkTracker::mutex);
   std::unordered_map<std::string, Record> records_ GUARDED_BY(mutex_);
   std::list<std::string> order_ GUARDED_BY(mutex_);  // ids in the system's order
   std::deque<Dismissal> dismissals_ GUARDED_BY(mutex_);  // oldest first

@@ -8,7 +8,8 @@
 //
 // Lock order: a producer's own lock, then the streams' registry (make) or a
 // stream's lock (yield, finish), then the work tracker's lock (a tracked
-// wait being woken). Producers may hold their lock while they make, yield or
+// wait being woken); the stream's lock says ACQUIRED_BEFORE(WorkTracker::mutex),
+// a producer's says so for the locks it can name. Producers may hold their lock while they make, yield or
 // finish (the live-activity service does, to keep one order across
 // subscribers); finishAllStreams lets go of the registry before it takes any
 // stream's lock.
@@ -38,8 +39,8 @@ bool streamsShutDown();
 template <class T>
 class AsyncStream {
   struct State final : detail::FinishableStream {
-    Mutex mutex;
-    TrackedCondition changed;
+    Mutex mutex ACQUIRED_BEFORE(WorkTracker::mutex);
+    TrackedCondition changed{mutex};
     std::deque<T> values GUARDED_BY(mutex);
     bool finished GUARDED_BY(mutex) = false;
     bool consumerGone GUARDED_BY(mutex) = false;

@@ -3,7 +3,6 @@
 // (an `await` on it is wait()). The wait is tracked, so settle() sees a task
 // that awaits as blocked. Copies share one value.
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "platform/dispatch/Executor.h"
@@ -15,8 +14,8 @@ namespace platform {
 template <class T>
 class AsyncValue {
   struct State {
-    Mutex mutex;
-    TrackedCondition ready;
+    Mutex mutex ACQUIRED_BEFORE(WorkTracker::mutex);
+    TrackedCondition ready{mutex};
     std::optional<T> value GUARDED_BY(mutex);
   };
 

@@ -1,9 +1,10 @@
 #pragma once
 // A dispatch group: a count of work that has entered and not yet left, and
 // blocks to run once the count is zero. notify() posts its block to the given
-// queue (one that lives for the process: the main queue, the executor) as
-// soon as the group is empty (at once when it already is); a block never runs
-// inline. Shared-owned; every member is safe from any thread.
+// queue as soon as the group is empty (at once when it already is); a block
+// never runs inline. A waiting block holds its queue (shared-owned, see
+// TaskQueue.h) until it is posted. Shared-owned; every member is safe from
+// any thread.
 // Leaving more often than entering is a programming error (checked).
 #include <memory>
 #include <utility>
@@ -24,7 +25,7 @@ public:
     ++count_;
   }
   void leave() {
-    std::vector<std::pair<TaskQueue*, Task>> ready;
+    std::vector<std::pair<std::shared_ptr<TaskQueue>, Task>> ready;
     {
       MutexLock lock(mutex_);
       if (count_ == 0) fatalError("DispatchGroup: leave() without a matching enter()");
@@ -32,21 +33,23 @@ public:
     }
     for (auto& [queue, task] : ready) queue->post(std::move(task));
   }
-  void notify(TaskQueue& queue, Task task) {
+  void notify(std::shared_ptr<TaskQueue> queue, Task task) {
     {
       MutexLock lock(mutex_);
       if (count_ > 0) {
-        waiting_.emplace_back(&queue, std::move(task));
+        waiting_.emplace_back(std::move(queue), std::move(task));
         return;
       }
     }
-    queue.post(std::move(task));
+    queue->post(std::move(task));
   }
+  // The same for a queue at hand: the block holds queue.owner().
+  void notify(TaskQueue& queue, Task task) { notify(queue.owner(), std::move(task)); }
 
 private:
   Mutex mutex_;
   long count_ GUARDED_BY(mutex_) = 0;
-  std::vector<std::pair<TaskQueue*, Task>> waiting_ GUARDED_BY(mutex_);
+  std::vector<std::pair<std::shared_ptr<TaskQueue>, Task>> waiting_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

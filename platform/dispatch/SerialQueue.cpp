@@ -54,7 +54,7 @@ void SerialQueue::drain() {
 void SerialQueue::sync(const Task& task) {
   if (isCurrent()) fatalError("SerialQueue::sync called from its own queue " + label_ + ": it would wait for itself");
   Mutex mutex;
-  TrackedCondition done;
+  TrackedCondition done(mutex);
   bool finished = false;
   post([&] {
     task();

@@ -12,6 +12,9 @@
 #include "platform/foundation/Mutex.h"
 
 namespace platform {
+
+Mutex TimerService::mutex;
+
 namespace {
 
 // A timer owns its queue until it has fired or is cancelled.
@@ -21,13 +24,12 @@ struct Timer {
 };
 
 struct Timers {
-  Mutex mutex;
   std::condition_variable_any changed;
   // Ordered by deadline, then by scheduling order.
-  std::map<std::pair<Duration, TimerId>, Timer> byDeadline GUARDED_BY(mutex);
-  std::map<TimerId, Duration> deadlineOf GUARDED_BY(mutex);
-  TimerId nextId GUARDED_BY(mutex) = 1;
-  bool threadStarted GUARDED_BY(mutex) = false;
+  std::map<std::pair<Duration, TimerId>, Timer> byDeadline GUARDED_BY(TimerService::mutex);
+  std::map<TimerId, Duration> deadlineOf GUARDED_BY(TimerService::mutex);
+  TimerId nextId GUARDED_BY(TimerService::mutex) = 1;
+  bool threadStarted GUARDED_BY(TimerService::mutex) = false;
 };
 
 Timers& timers() {
@@ -35,7 +37,7 @@ Timers& timers() {
   return *t;
 }
 
-std::optional<Timer> takeDueLocked(Timers& t, Duration limit) REQUIRES(t.mutex) {
+std::optional<Timer> takeDueLocked(Timers& t, Duration limit) REQUIRES(TimerService::mutex) {
   if (t.byDeadline.empty()) return std::nullopt;
   auto it = t.byDeadline.begin();
   if (it->first.first > limit) return std::nullopt;
@@ -52,7 +54,7 @@ void fire(std::optional<Timer> timer) { timer->queue->post(std::move(timer->task
 // Real clock only: posts timers as they come due.
 void runRealTimerThread() {
   auto& t = timers();
-  MutexLock lock(t.mutex);
+  MutexLock lock(TimerService::mutex);
   for (;;) {
     if (t.byDeadline.empty()) {
       t.changed.wait(lock);
@@ -88,7 +90,7 @@ TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
 TimerId TimerService::schedule(Duration delay, std::shared_ptr<TaskQueue> queue, Task task) {
   if (!queue) fatalError("a timer needs a queue");
   auto& t = timers();
-  MutexLock lock(t.mutex);
+  MutexLock lock(TimerService::mutex);
   const TimerId id = t.nextId++;
   const Duration deadline = saturatingAdd(Clock::uptime(), delay.count() < 0 ? Duration(0) : delay);
   t.byDeadline.emplace(std::make_pair(deadline, id), Timer{std::move(queue), std::move(task)});
@@ -104,7 +106,7 @@ TimerId TimerService::schedule(Duration delay, std::shared_ptr<TaskQueue> queue,
 void TimerService::cancel(TimerId id) {
   auto& t = timers();
   decltype(t.byDeadline)::node_type dropped;  // destroyed after the lock is released
-  MutexLock lock(t.mutex);
+  MutexLock lock(TimerService::mutex);
   auto it = t.deadlineOf.find(id);
   if (it == t.deadlineOf.end()) return;
   dropped = t.byDeadline.extract(std::make_pair(it->second, id));
@@ -115,7 +117,7 @@ void TimerService::cancel(TimerId id) {
 
 bool TimerService::fireNextDue(Duration limit) {
   auto& t = timers();
-  MutexLock lock(t.mutex);
+  MutexLock lock(TimerService::mutex);
   if (t.byDeadline.empty() || t.byDeadline.begin()->first.first > limit) return false;
   Clock::setManualUptime(t.byDeadline.begin()->first.first);
   auto timer = takeDueLocked(t, limit);
@@ -126,7 +128,7 @@ bool TimerService::fireNextDue(Duration limit) {
 
 std::optional<Duration> TimerService::nextDeadline() {
   auto& t = timers();
-  MutexLock lock(t.mutex);
+  MutexLock lock(TimerService::mutex);
   if (t.byDeadline.empty()) return std::nullopt;
   return t.byDeadline.begin()->first.first;
 }

@@ -5,16 +5,20 @@
 // environment and the runner do so while advancing time), and timers fire in
 // deadline order, equal deadlines in scheduling order.
 //
+// A timer holds its queue (shared-owned, see TaskQueue.h) until it fires or
+// is cancelled.
+//
 // Lock order: the timers' lock is taken last. Callers may hold their own
-// lock while they schedule or cancel (the live-activity service does); a
-// timer's task is posted after the timers' lock is released.
-// deadline order, equal deadlines in scheduling order. A timer holds its
-// queue (shared-owned, see TaskQueue.h) until it fires or is cancelled.
+// lock while they schedule or cancel (the live-activity service does; its
+// lock says ACQUIRED_BEFORE(TimerService::mutex)); a timer's task is posted
+// after the timers' lock is released.
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "platform/dispatch/TaskQueue.h"
+#include "platform/dispatch/WorkTracker.h"
+#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -30,6 +34,10 @@ public:
   // first moving the clock to its deadline; false when none is due.
   static bool fireNextDue(Duration limit);
   static std::optional<Duration> nextDeadline();
+
+  // The timers' lock, named here so that other locks can be ordered before
+  // it; only the timer service takes it.
+  static Mutex mutex ACQUIRED_BEFORE(WorkTracker::mutex);
 };
 
 }  // namespace platform

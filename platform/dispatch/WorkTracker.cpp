@@ -6,13 +6,15 @@
 #include "platform/foundation/Mutex.h"
 
 namespace platform {
+
+Mutex WorkTracker::mutex;
+
 namespace {
 
 struct State {
-  Mutex mutex;
   std::condition_variable_any changed;
-  std::int64_t pending GUARDED_BY(mutex) = 0;
-  std::uint64_t generation GUARDED_BY(mutex) = 0;
+  std::int64_t pending GUARDED_BY(WorkTracker::mutex) = 0;
+  std::uint64_t generation GUARDED_BY(WorkTracker::mutex) = 0;
 };
 
 State& state() {
@@ -31,7 +33,7 @@ CountedWorkScope::~CountedWorkScope() { --countedWorkDepth; }
 
 void WorkTracker::begin(std::int64_t units) {
   auto& s = state();
-  MutexLock lock(s.mutex);
+  MutexLock lock(WorkTracker::mutex);
   s.pending += units;
 }
 
@@ -39,7 +41,7 @@ void WorkTracker::end(std::int64_t units) {
   auto& s = state();
   std::int64_t now = 0;
   {
-    MutexLock lock(s.mutex);
+    MutexLock lock(WorkTracker::mutex);
     s.pending -= units;
     now = s.pending;
     if (now <= 0) {
@@ -53,13 +55,13 @@ void WorkTracker::end(std::int64_t units) {
 
 std::int64_t WorkTracker::pending() {
   auto& s = state();
-  MutexLock lock(s.mutex);
+  MutexLock lock(WorkTracker::mutex);
   return s.pending;
 }
 
 std::int64_t WorkTracker::waitForChange(std::chrono::steady_clock::time_point deadline) {
   auto& s = state();
-  MutexLock lock(s.mutex);
+  MutexLock lock(WorkTracker::mutex);
   const auto seen = s.generation;
   // The predicate runs with the lock held, which the analysis cannot see through the wait.
   s.changed.wait_until(lock, deadline,
@@ -69,7 +71,7 @@ std::int64_t WorkTracker::waitForChange(std::chrono::steady_clock::time_point de
 
 void WorkTracker::notifyChange() {
   auto& s = state();
-  MutexLock lock(s.mutex);
+  MutexLock lock(WorkTracker::mutex);
   ++s.generation;
   s.changed.notify_all();
 }

@@ -10,13 +10,13 @@
 // The count never goes below zero: an end() without its begin() is a fatal
 // error ("work count below zero"), not idleness.
 //
-// Lock order: the tracker's lock is the innermost of the platform. It is
-// taken under other locks (a TrackedCondition is notified with its mutex
-// held) and never held while another lock is taken.
+// Lock order: the tracker's lock (WorkTracker::mutex) is the innermost of
+// the platform. It is taken under other locks (a TrackedCondition is
+// notified with its mutex held) and never held while another lock is taken;
+// locks that are held while it is taken say ACQUIRED_BEFORE(WorkTracker::mutex).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "platform/foundation/Mutex.h"
 
@@ -36,6 +36,10 @@ public:
   // Whether the calling thread is running counted work (a queued task). Only
   // such a thread stops counting while it waits.
   static bool isRunningCountedWork();
+
+  // The tracker's lock, named here for the lock order; only the tracker
+  // takes it.
+  static Mutex mutex;
 };
 
 // Marks the calling thread as running one counted task for its lifetime.
@@ -61,17 +65,24 @@ private:
   CountedWorkScope scope_;
 };
 
-// A condition variable whose waits the WorkTracker knows about. Use it with
-// its own mutex like std::condition_variable_any; notify with the mutex held.
+// A condition variable whose waits the WorkTracker knows about, bound to the
+// one mutex that its waiters and notifiers hold (like
+// std::condition_variable_any with that mutex). Notify with the mutex held.
 class TrackedCondition {
 public:
-  // `ready` runs with the lock held. The analysis cannot see which mutex
-  // `lock` holds, so it is not checked here, as in std's waits; predicates
-  // say REQUIRES(theirMutex) themselves.
+  explicit TrackedCondition(Mutex& mutex) : mutex_(mutex) {}
+  TrackedCondition(const TrackedCondition&) = delete;
+  TrackedCondition& operator=(const TrackedCondition&) = delete;
+
+  // `lock` holds the mutex; `ready` runs with it held. The analysis cannot
+  // tie the caller's name for the mutex to mutex_, so the caller's side is
+  // not checked (as in std's waits; predicates say REQUIRES(theirMutex)
+  // themselves), while the members below are.
   template <class Predicate>
-  void wait(MutexLock& lock, Predicate ready) NO_THREAD_SAFETY_ANALYSIS {
+  void wait(MutexLock& lock, Predicate ready) {
+    assertHeld();
     const bool counted = WorkTracker::isRunningCountedWork();
-    while (!ready()) {
+    while (!holds(ready)) {
       // Waiting for the next notification, not for a token: a waiter that
       // arrives after a notification cannot take the wake-up of one before it.
       const auto seen = generation_;
@@ -81,12 +92,13 @@ public:
         ++waiters_;
         WorkTracker::end();
       }
-      cv_.wait(lock, [&] { return generation_ != seen; });
+      cv_.wait(lock, [&]() REQUIRES(mutex_) { return generation_ != seen; });
     }
   }
   // Wakes every waiter; each counted one is counted as work again before it
   // returns.
   void notifyAll() {
+    assertHeld();
     ++generation_;
     if (waiters_ > 0) {
       WorkTracker::begin(waiters_);
@@ -96,9 +108,17 @@ public:
   }
 
 private:
+  // Both members run with the mutex held by contract (see above).
+  void assertHeld() const ASSERT_CAPABILITY(mutex_) {}
+  template <class Predicate>
+  static bool holds(Predicate& ready) NO_THREAD_SAFETY_ANALYSIS {
+    return ready();
+  }
+
+  Mutex& mutex_;
   std::condition_variable_any cv_;
-  std::int64_t waiters_ = 0;
-  std::uint64_t generation_ = 0;
+  std::int64_t waiters_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t generation_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace platform

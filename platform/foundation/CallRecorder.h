@@ -1,18 +1,14 @@
 #pragma once
 // What a recording stand-in was asked, in order. record() appends under the
-// recorder's lock and then tells the listeners, in registration order, on the
-// recording thread and outside the lock, so a listener may record into any
-// recorder (tests merge several into one sequence this way). Safe from any
-// thread. Recorders are process-wide and live for the process.
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
+// recorder's lock and then tells the listeners (a ListenerList), in
+// registration order, on the recording thread and outside the lock, so a
+// listener may record into any recorder (tests merge several into one
+// sequence this way). Safe from any thread. Recorders are process-wide and
+// live for the process.
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/Subscription.h"
+#include "platform/foundation/ListenerList.h"
 #include "platform/foundation/Mutex.h"
 
 namespace platform {
@@ -20,16 +16,14 @@ namespace platform {
 template <class T>
 class CallRecorder {
 public:
-  using Listener = std::function<void(const T&)>;
+  using Listener = typename ListenerList<const T&>::Listener;
 
   void record(T call) {
-    std::vector<std::shared_ptr<Listener>> listeners;
     {
       MutexLock lock(mutex_);
       calls_.push_back(call);
-      for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
     }
-    for (const auto& listener : listeners) (*listener)(call);
+    listeners_.notify(call);
   }
 
   std::vector<T> calls() const {
@@ -42,21 +36,12 @@ public:
     calls_.clear();
   }
 
-  Subscription addListener(Listener listener) {
-    MutexLock lock(mutex_);
-    const auto id = nextId_++;
-    listeners_.emplace(id, std::make_shared<Listener>(std::move(listener)));
-    return Subscription([this, id] {
-      MutexLock lock(mutex_);
-      listeners_.erase(id);
-    });
-  }
+  Subscription addListener(Listener listener) { return listeners_.add(std::move(listener)); }
 
 private:
   mutable Mutex mutex_;
   std::vector<T> calls_ GUARDED_BY(mutex_);
-  std::map<std::uint64_t, std::shared_ptr<Listener>> listeners_ GUARDED_BY(mutex_);
-  std::uint64_t nextId_ GUARDED_BY(mutex_) = 1;
+  ListenerList<const T&> listeners_;
 };
 
 }  // namespace platform

@@ -27,39 +27,54 @@ NotificationObserver NotificationCenter::add(Entry entry) {
 NotificationObserver NotificationCenter::addObserver(const std::string& name, const void* object, DeliveryQueue queue,
                                                      NotificationBlock block) {
   return add(Entry{nullptr, name, object, queue, false, {}, nullptr,
-                   std::make_shared<NotificationBlock>(std::move(block))});
+                   std::make_shared<ListenerSlot<const Notification&>>(std::move(block))});
 }
 
 NotificationObserver NotificationCenter::addObserver(const std::shared_ptr<void>& target, const std::string& name,
                                                      const void* object, DeliveryQueue queue,
                                                      NotificationBlock block) {
   return add(Entry{nullptr, name, object, queue, true, target, target.get(),
-                   std::make_shared<NotificationBlock>(std::move(block))});
+                   std::make_shared<ListenerSlot<const Notification&>>(std::move(block))});
+}
+
+void NotificationCenter::retire(const std::vector<Entry>& removed) {
+  for (const auto& entry : removed) {
+    {
+      MutexLock lock(entry.token->mutex_);
+      entry.token->registered_ = false;
+    }
+    entry.block->close();
+  }
 }
 
 void NotificationCenter::removeObserver(const NotificationObserver& token) {
   if (!token) return;
-  {
-    MutexLock lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& e) { return e.token == token; });
-  }
-  MutexLock lock(token->mutex_);
-  token->registered_ = false;
-}
-
-void NotificationCenter::removeObserver(const void* target) {
-  std::vector<std::shared_ptr<NotificationObserverToken>> removed;
+  std::vector<Entry> removed;
   {
     MutexLock lock(mutex_);
     for (const auto& e : entries_) {
-      if (e.hasTarget && e.targetIdentity == target) removed.push_back(e.token);
+      if (e.token == token) removed.push_back(e);
     }
-    std::erase_if(entries_, [&](const Entry& e) { return e.hasTarget && e.targetIdentity == target; });
+    std::erase_if(entries_, [&](const Entry& e) { return e.token == token; });
   }
-  for (auto& token : removed) {
+  if (removed.empty()) {
+    // Removed before, or never added here: still no longer registered.
     MutexLock lock(token->mutex_);
     token->registered_ = false;
   }
+  retire(removed);
+}
+
+void NotificationCenter::removeObserver(const void* target) {
+  std::vector<Entry> removed;
+  {
+    MutexLock lock(mutex_);
+    for (const auto& e : entries_) {
+      if (e.hasTarget && e.targetIdentity == target) removed.push_back(e);
+    }
+    std::erase_if(entries_, [&](const Entry& e) { return e.hasTarget && e.targetIdentity == target; });
+  }
+  retire(removed);
 }
 
 void NotificationCenter::post(const std::string& name, const void* object, Json userInfo) {
@@ -77,11 +92,10 @@ void NotificationCenter::post(const Notification& notification) {
     }
   }
   for (auto& e : matching) {
-    auto deliver = [token = e.token, block = e.block, hasTarget = e.hasTarget, target = e.target, notification] {
-      if (!token->isRegistered()) return;
+    auto deliver = [block = e.block, hasTarget = e.hasTarget, target = e.target, notification] {
       std::shared_ptr<void> alive;
       if (hasTarget && !(alive = target.lock())) return;
-      (*block)(notification);
+      block->call(notification);
     };
     if (e.queue == DeliveryQueue::MainQueue) {
       MainQueue::shared().post(std::move(deliver));

@@ -5,20 +5,21 @@
 // matching observers in registration order and delivers outside the center's
 // lock: a PostingThread observer runs inline on the posting thread; a
 // MainQueue observer ("the main operation queue") gets a task posted to the
-// main queue, never run inline. A delivery that is still queued when its
-// observer is removed is dropped, so once removeObserver returns on the main
-// thread the block does not run again. Tokens are owned by the caller; the
+// main queue, never run inline. Each block lives in a ListenerSlot: once
+// removeObserver returns, on any thread, the block does not run again (a
+// delivery still queued is dropped, and removal waits for a call of the block
+// in flight on another thread). Tokens are owned by the caller; the
 // center forgets an observer only through removeObserver (a token that is
 // dropped leaves its observer registered, as on the phone). Safe from any
 // thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/ListenerSlot.h"
 #include "platform/foundation/Mutex.h"
 
 namespace platform {
@@ -82,9 +83,11 @@ private:
     bool hasTarget;
     std::weak_ptr<void> target;
     const void* targetIdentity;
-    std::shared_ptr<NotificationBlock> block;
+    std::shared_ptr<ListenerSlot<const Notification&>> block;
   };
   NotificationObserver add(Entry entry);
+  // Marks the removed observers' tokens unregistered and closes their slots.
+  static void retire(const std::vector<Entry>& removed);
 
   mutable Mutex mutex_;
   std::vector<Entry> entries_ GUARDED_BY(mutex_);

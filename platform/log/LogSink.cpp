@@ -4,8 +4,12 @@
 #include <map>
 #include <memory>
 
+#include "platform/foundation/ListenerSlot.h"
+
 namespace platform {
 namespace {
+
+using LogListenerSlot = ListenerSlot<LogSinkKind, const std::string&>;
 
 // Lines wait in one queue, so that listeners see them in write order across
 // sinks; one thread at a time delivers them, outside the lock.
@@ -13,7 +17,7 @@ struct ListenerTable {
   Mutex mutex;
   uint64_t nextId GUARDED_BY(mutex) = 1;
   // null sink: all
-  std::map<uint64_t, std::pair<const LogSink*, std::shared_ptr<LogSink::Listener>>> listeners GUARDED_BY(mutex);
+  std::map<uint64_t, std::pair<const LogSink*, std::shared_ptr<LogListenerSlot>>> listeners GUARDED_BY(mutex);
   std::deque<std::pair<const LogSink*, std::string>> undelivered GUARDED_BY(mutex);
   bool delivering GUARDED_BY(mutex) = false;
 };
@@ -23,16 +27,26 @@ ListenerTable& listenerTable() {
   return *table;
 }
 
+void removeListener(uint64_t id) {
+  auto& table = listenerTable();
+  std::shared_ptr<LogListenerSlot> slot;
+  {
+    MutexLock lock(table.mutex);
+    auto it = table.listeners.find(id);
+    if (it == table.listeners.end()) return;
+    slot = std::move(it->second.second);
+    table.listeners.erase(it);
+  }
+  // Outside the lock: a call in flight may itself write a line.
+  slot->close();
+}
+
 Subscription addListenerFor(const LogSink* sink, LogSink::Listener listener) {
   auto& table = listenerTable();
   MutexLock lock(table.mutex);
   const uint64_t id = table.nextId++;
-  table.listeners.emplace(id, std::make_pair(sink, std::make_shared<LogSink::Listener>(std::move(listener))));
-  return Subscription([id] {
-    auto& t = listenerTable();
-    MutexLock l(t.mutex);
-    t.listeners.erase(id);
-  });
+  table.listeners.emplace(id, std::make_pair(sink, std::make_shared<LogListenerSlot>(std::move(listener))));
+  return Subscription([id] { removeListener(id); });
 }
 
 void deliver(const LogSink* sink, std::string line) {
@@ -44,12 +58,14 @@ void deliver(const LogSink* sink, std::string line) {
   while (!table.undelivered.empty()) {
     auto [from, text] = std::move(table.undelivered.front());
     table.undelivered.pop_front();
-    std::vector<std::shared_ptr<LogSink::Listener>> targets;
+    std::vector<std::shared_ptr<LogListenerSlot>> targets;
     for (auto& [id, entry] : table.listeners) {
       if (entry.first == nullptr || entry.first == from) targets.push_back(entry.second);
     }
     lock.unlock();
-    for (auto& target : targets) (*target)(from->kind(), text);
+    // A listener removed since the snapshot is skipped (its slot is closed).
+    for (auto& target : targets) target->call(from->kind(), text);
+    targets.clear();  // released outside the lock
     lock.lock();
   }
   table.delivering = false;

@@ -5,9 +5,10 @@
 // one at a time, in the one order they were written across all sinks, and
 // are called outside any lock: on the writing thread, or, while another
 // thread is delivering lines, on that thread (so a line written by a listener
-// is delivered after the current one). Nothing reaches the real terminal.
+// is delivered after the current one). Once a listener's Subscription is
+// cancelled, the listener does not run again (see ListenerSlot). Nothing
+// reaches the real terminal.
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ListenerList.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/log/LogSink.h"
 
 namespace platform {
 namespace {
 
-Mutex currentMutex;
-std::weak_ptr<ModuleHost>& currentSlot() {
-  static std::weak_ptr<ModuleHost>* slot = new std::weak_ptr<ModuleHost>;
-  return *slot;
+// The host that React Native started last.
+struct CurrentHost {
+  Mutex mutex;
+  std::weak_ptr<ModuleHost> host GUARDED_BY(mutex);
+};
+
+CurrentHost& currentHost() {
+  static auto* current = new CurrentHost;
+  return *current;
 }
 
 void runBody(const FunctionDefinition& fn, const Arguments& args, const std::shared_ptr<PendingCall>& call) {
@@ -53,16 +59,8 @@ ModuleHost::ModuleHost() : callQueue_(SerialQueue::make("expo.modules.AsyncFunct
 
 namespace {
 
-using HostObserver = std::function<void(const std::shared_ptr<ModuleHost>&)>;
-
-struct HostObservers {
-  Mutex mutex;
-  std::map<std::uint64_t, std::shared_ptr<HostObserver>> observers GUARDED_BY(mutex);
-  std::uint64_t nextId GUARDED_BY(mutex) = 1;
-};
-
-HostObservers& hostObservers() {
-  static HostObservers* observers = new HostObservers;
+ListenerList<const std::shared_ptr<ModuleHost>&>& hostObservers() {
+  static auto* observers = new ListenerList<const std::shared_ptr<ModuleHost>&>;
   return *observers;
 }
 
@@ -70,39 +68,24 @@ HostObservers& hostObservers() {
 
 std::shared_ptr<ModuleHost> ModuleHost::make() {
   std::shared_ptr<ModuleHost> host(new ModuleHost);
-  std::vector<std::shared_ptr<HostObserver>> observers;
-  {
-    auto& all = hostObservers();
-    MutexLock lock(all.mutex);
-    for (const auto& [id, observer] : all.observers) observers.push_back(observer);
-  }
-  for (const auto& observer : observers) (*observer)(host);
+  hostObservers().notify(host);
   return host;
 }
 
 Subscription ModuleHost::observeNewHosts(std::function<void(const std::shared_ptr<ModuleHost>&)> observer) {
-  auto& all = hostObservers();
-  std::uint64_t id;
-  {
-    MutexLock lock(all.mutex);
-    id = all.nextId++;
-    all.observers[id] = std::make_shared<HostObserver>(std::move(observer));
-  }
-  return Subscription([id] {
-    auto& all = hostObservers();
-    MutexLock lock(all.mutex);
-    all.observers.erase(id);
-  });
+  return hostObservers().add(std::move(observer));
 }
 
 std::shared_ptr<ModuleHost> ModuleHost::current() {
-  MutexLock lock(currentMutex);
-  return currentSlot().lock();
+  auto& current = currentHost();
+  MutexLock lock(current.mutex);
+  return current.host.lock();
 }
 
 void ModuleHost::setCurrent(const std::shared_ptr<ModuleHost>& host) {
-  MutexLock lock(currentMutex);
-  currentSlot() = host;
+  auto& current = currentHost();
+  MutexLock lock(current.mutex);
+  current.host = host;
 }
 
 void ModuleHost::registerModule(const std::shared_ptr<Module>& module) {
@@ -242,6 +225,8 @@ void ModuleHost::emit(const std::string& moduleName, const std::string& eventNam
     MutexLock lock(mutex_);
     auto it = modules_.find(moduleName);
     if (it == modules_.end() || !it->second.definition->declaresEvent(eventName)) {
+      lock.unlock();
+      // Outside the lock: log listeners run on this thread and may ask the host.
       debugLog("Event '" + eventName + "' is not declared by module '" + moduleName + "'");
       return;
     }

@@ -12,7 +12,7 @@
 // registration order. The first listener for a module starts its observing;
 // removing the last one stops it. Once a listener's removal (its
 // Subscription's cancel) returns, the listener does not run again: removal
-// waits for a call of it in flight on another thread (see EventListenerSlot).
+// waits for a call of it in flight on another thread (see ListenerSlot).
 // Modules are created in registration order and destroyed in reverse order.
 // Shared objects (see SharedObject.h): objects that a function hands to
 // JavaScript, or that a declared class constructor makes, live in the
@@ -21,17 +21,15 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/ListenerSlot.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Subscription.h"
-#include "platform/modulehost/EventListenerSlot.h"
 #include "platform/modulehost/Module.h"
 #include "platform/modulehost/SharedObject.h"
-#include "platform/foundation/Mutex.h"
 
 namespace platform {
 
@@ -40,6 +38,8 @@ struct ModuleEvent {
   std::string name;
   Value body;
 };
+
+using EventListenerSlot = ListenerSlot<const ModuleEvent&>;
 
 class ModuleHost : public std::enable_shared_from_this<ModuleHost> {
 public:

@@ -82,31 +82,9 @@ std::size_t SharedObjectRegistry::count() const {
   return objects_.size();
 }
 
-Subscription SharedObjectRegistry::addListener(Listener listener) {
-  std::uint64_t id = 0;
-  {
-    MutexLock lock(mutex_);
-    id = nextListenerId_++;
-    listeners_[id] = std::make_shared<Listener>(std::move(listener));
-  }
-  std::weak_ptr<SharedObjectRegistry> weak = weak_from_this();
-  return Subscription([weak, id] {
-    if (auto registry = weak.lock()) registry->removeListener(id);
-  });
-}
-
-void SharedObjectRegistry::removeListener(std::uint64_t id) {
-  std::shared_ptr<Listener> removed;  // destroyed outside the lock
-  MutexLock lock(mutex_);
-  if (auto it = listeners_.find(id); it != listeners_.end()) {
-    removed = std::move(it->second);
-    listeners_.erase(it);
-  }
-  lock.unlock();
-}
+Subscription SharedObjectRegistry::addListener(Listener listener) { return listeners_.add(std::move(listener)); }
 
 void SharedObjectRegistry::emit(std::uint64_t id, const std::string& event, Value arguments) {
-  std::vector<std::shared_ptr<Listener>> targets;
   std::string className;
   {
     MutexLock lock(mutex_);
@@ -119,10 +97,8 @@ void SharedObjectRegistry::emit(std::uint64_t id, const std::string& event, Valu
       debugLog("Event '" + event + "' is not declared by class '" + className + "'");
       return;
     }
-    for (const auto& [listenerId, listener] : listeners_) targets.push_back(listener);
   }
-  const SharedObjectEvent delivered{id, className, event, std::move(arguments)};
-  for (const auto& target : targets) (*target)(delivered);
+  listeners_.notify(SharedObjectEvent{id, className, event, std::move(arguments)});
 }
 
 }  // namespace platform

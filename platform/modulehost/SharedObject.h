@@ -16,13 +16,13 @@
 // binding lock is a leaf and never held while calling out. Safe from any
 // thread.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/ListenerList.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/modulehost/CallOutcome.h"
@@ -58,7 +58,7 @@ struct SharedObjectEvent {
 
 class SharedObjectRegistry : public std::enable_shared_from_this<SharedObjectRegistry> {
 public:
-  using Listener = std::function<void(const SharedObjectEvent&)>;
+  using Listener = ListenerList<const SharedObjectEvent&>::Listener;
 
   static std::shared_ptr<SharedObjectRegistry> make();
 
@@ -72,8 +72,9 @@ public:
   void release(std::uint64_t id) EXCLUDES(mutex_);
   std::size_t count() const EXCLUDES(mutex_);
 
-  // Listens to the events of every object of this registry.
-  Subscription addListener(Listener listener) EXCLUDES(mutex_);
+  // Listens to the events of every object of this registry. Once the
+  // Subscription's cancel returns, the listener does not run again.
+  Subscription addListener(Listener listener);
 
   // The id of a handle value; none when the value is not a handle.
   static std::optional<std::uint64_t> handleId(const Value& value);
@@ -82,7 +83,6 @@ private:
   friend class SharedObject;
   SharedObjectRegistry() = default;
   void emit(std::uint64_t id, const std::string& event, Value arguments) EXCLUDES(mutex_);
-  void removeListener(std::uint64_t id) EXCLUDES(mutex_);
 
   struct Entry {
     std::shared_ptr<SharedObject> object;
@@ -92,8 +92,7 @@ private:
 
   mutable Mutex mutex_;
   std::map<std::uint64_t, Entry> objects_ GUARDED_BY(mutex_);
-  std::map<std::uint64_t, std::shared_ptr<Listener>> listeners_ GUARDED_BY(mutex_);
-  std::uint64_t nextListenerId_ GUARDED_BY(mutex_) = 1;
+  ListenerList<const SharedObjectEvent&> listeners_;
 };
 
 }  // namespace platform

@@ -1,15 +1,14 @@
 #include "platform/reactnative/RootViewFactory.h"
 
-#include <mutex>
-
+#include "platform/foundation/Mutex.h"
 #include "platform/uikit/Screen.h"
 
 namespace platform {
 namespace {
 
 struct ArmedFailure {
-  std::mutex mutex;
-  std::optional<std::string> description;
+  Mutex mutex;
+  std::optional<std::string> description GUARDED_BY(mutex);
 };
 
 ArmedFailure& armedFailure() {
@@ -23,7 +22,7 @@ constexpr const char* kReactHostKey = "_reactHost";
 
 void RootViewFactory::failNextView(std::string description) {
   auto& armed = armedFailure();
-  std::lock_guard lock(armed.mutex);
+  MutexLock lock(armed.mutex);
   armed.description = std::move(description);
 }
 
@@ -57,7 +56,7 @@ std::shared_ptr<RootView> RootViewFactory::viewWithModuleName(const std::string&
   std::optional<std::string> failure;
   {
     auto& armed = armedFailure();
-    std::lock_guard lock(armed.mutex);
+    MutexLock lock(armed.mutex);
     failure = std::exchange(armed.description, std::nullopt);
   }
   if (failure) throw RootViewError(*failure);

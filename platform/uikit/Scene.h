@@ -15,7 +15,10 @@
 
 namespace platform {
 
-enum class SceneActivationState { Unattached, ForegroundActive, ForegroundInactive, Background };
+// In lifecycle order: a scene moves one place at a time (see SceneEvents).
+enum class SceneActivationState { Unattached, Background, ForegroundInactive, ForegroundActive };
+
+inline int lifecycleRank(SceneActivationState state) { return static_cast<int>(state); }
 
 class Scene : public RuntimeObject, public std::enable_shared_from_this<Scene> {
 public:

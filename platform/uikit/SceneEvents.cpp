@@ -17,6 +17,43 @@ std::shared_ptr<SceneDelegate> sceneDelegate(const std::shared_ptr<Scene>& scene
   return scene ? std::dynamic_pointer_cast<SceneDelegate>(scene->delegate()) : nullptr;
 }
 
+void postAbout(const Scene& scene, const char* name) {
+  NotificationCenter::defaultCenter().post(name, &scene);
+}
+
+void stepUp(Scene& scene) {
+  switch (scene.activationState()) {
+    case SceneActivationState::Unattached:
+    case SceneActivationState::Background:
+      postAbout(scene, kSceneWillEnterForegroundNotification);
+      scene.setActivationState(SceneActivationState::ForegroundInactive);
+      break;
+    case SceneActivationState::ForegroundInactive:
+      scene.setActivationState(SceneActivationState::ForegroundActive);
+      postAbout(scene, kSceneDidActivateNotification);
+      break;
+    case SceneActivationState::ForegroundActive: break;
+  }
+}
+
+void stepDown(Scene& scene, SceneActivationState target) {
+  switch (scene.activationState()) {
+    case SceneActivationState::ForegroundActive:
+      postAbout(scene, kSceneWillDeactivateNotification);
+      scene.setActivationState(SceneActivationState::ForegroundInactive);
+      break;
+    case SceneActivationState::ForegroundInactive:
+      scene.setActivationState(SceneActivationState::Background);
+      postAbout(scene, kSceneDidEnterBackgroundNotification);
+      break;
+    case SceneActivationState::Background:
+      scene.setActivationState(target);
+      postAbout(scene, kSceneDidDisconnectNotification);
+      break;
+    case SceneActivationState::Unattached: break;
+  }
+}
+
 std::string nextSessionIdentifier() {
   static std::atomic<int> next{1};
   return "session-" + std::to_string(next++);
@@ -43,16 +80,30 @@ std::shared_ptr<Scene> SceneEvents::connect(const SceneConnectionRequest& reques
   }
   NotificationCenter::defaultCenter().post(kSceneWillConnectNotification, scene.get());
   if (auto delegate = sceneDelegate(scene)) delegate->willConnect(scene, scene->session(), request.options);
-  scene->setActivationState(app.state() == ApplicationState::Background ? SceneActivationState::Background
-                                                                        : SceneActivationState::ForegroundActive);
+  setActivationState(scene, app.state() == ApplicationState::Background ? SceneActivationState::Background
+                                                                         : SceneActivationState::ForegroundActive);
   return scene;
 }
 
 void SceneEvents::disconnect(const std::shared_ptr<Scene>& scene) {
   assertMainThread();
   if (!scene) return;
-  scene->setActivationState(SceneActivationState::Unattached);
+  setActivationState(scene, SceneActivationState::Unattached);
   Scene::removeConnectedScene(scene.get());
+}
+
+void SceneEvents::setActivationState(const std::shared_ptr<Scene>& scene, SceneActivationState state) {
+  assertMainThread();
+  if (!scene) return;
+  // Unattached -> Background is no step of its own: the scene enters the
+  // foreground on its way only when it goes there.
+  if (scene->activationState() == SceneActivationState::Unattached && state == SceneActivationState::Background) {
+    scene->setActivationState(state);
+    postAbout(*scene, kSceneDidEnterBackgroundNotification);
+    return;
+  }
+  while (lifecycleRank(scene->activationState()) < lifecycleRank(state)) stepUp(*scene);
+  while (lifecycleRank(scene->activationState()) > lifecycleRank(state)) stepDown(*scene, state);
 }
 
 void SceneEvents::openURLContexts(const std::shared_ptr<Scene>& scene, const std::vector<URLContext>& contexts) {

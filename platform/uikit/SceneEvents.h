@@ -15,8 +15,24 @@
 //      observers on the main operation queue run when the caller next pumps
 //      the main queue, after the delegate's own callback.
 //   4. The delegate's willConnect (when it is a SceneDelegate).
-//   5. The scene becomes ForegroundActive, or Background when the
-//      application is in the background.
+//   5. The scene moves to ForegroundActive, or to Background when the
+//      application is in the background, by setActivationState.
+// setActivationState(scene, state) moves a scene as the phone does, one step
+// at a time, each step posting its notification with the scene as object on
+// the default notification center:
+//   ForegroundActive -> ForegroundInactive: UISceneWillDeactivateNotification,
+//       posted while the scene is still active;
+//   ForegroundInactive -> Background: UISceneDidEnterBackgroundNotification,
+//       posted once it is in the background;
+//   Background or Unattached -> ForegroundInactive:
+//       UISceneWillEnterForegroundNotification, posted before the change;
+//   ForegroundInactive -> ForegroundActive: UISceneDidActivateNotification,
+//       posted once it is active;
+//   Background -> Unattached: UISceneDidDisconnectNotification.
+// So a scene that leaves from active always deactivates first, and one that
+// comes back from the background enters the foreground first. A scene
+// already in `state` posts nothing; disconnect(scene) moves it to Unattached
+// this way before removing it from the connected scenes.
 // openURLContexts, continueUserActivity and performShortcutAction call the
 // scene's current delegate when it is a SceneDelegate; without one, nothing
 // happens (a shortcut's completion is not called).
@@ -45,6 +61,7 @@ class SceneEvents {
 public:
   static std::shared_ptr<Scene> connect(const SceneConnectionRequest& request);
   static void disconnect(const std::shared_ptr<Scene>& scene);
+  static void setActivationState(const std::shared_ptr<Scene>& scene, SceneActivationState state);
 
   static void openURLContexts(const std::shared_ptr<Scene>& scene, const std::vector<URLContext>& contexts);
   static void continueUserActivity(const std::shared_ptr<Scene>& scene, const UserActivity& activity);

@@ -6,6 +6,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/LaunchOptionKeys.h"
 #include "platform/uikit/OpenURLOptionKeys.h"
+#include "platform/uikit/SceneEvents.h"
 #include "platform/uikit/UIKitNotifications.h"
 
 namespace platform {
@@ -13,6 +14,19 @@ namespace {
 
 void post(const char* name, Json userInfo = Json::object()) {
   NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
+}
+
+// The scenes' part of an application transition: every connected scene on
+// the far side of `target` (seen in the direction of the move) moves there,
+// posting its own notifications. An app without a connected scene gets the
+// scene notification once, without object.
+void moveScenes(SceneActivationState target, bool down, const char* notification) {
+  const auto scenes = Scene::connectedScenes();
+  if (scenes.empty()) return post(notification);
+  for (const auto& scene : scenes) {
+    const int now = lifecycleRank(scene->activationState());
+    if (down ? now > lifecycleRank(target) : now > 0 && now < lifecycleRank(target)) SceneEvents::setActivationState(scene, target);
+  }
 }
 
 template <class F>
@@ -73,7 +87,7 @@ void SystemEvents::resignActive() {
   auto& app = Application::shared();
   assertMainThread();
   withDelegate([&](ApplicationDelegate& d) { d.willResignActive(app); });
-  post(kSceneWillDeactivateNotification);
+  moveScenes(SceneActivationState::ForegroundInactive, true, kSceneWillDeactivateNotification);
   post(kApplicationWillResignActiveNotification);
   app.setState(ApplicationState::Inactive);
 }
@@ -81,9 +95,11 @@ void SystemEvents::resignActive() {
 void SystemEvents::enterBackground() {
   auto& app = Application::shared();
   assertMainThread();
+  // A phone never leaves from active without resigning it first.
+  if (app.state() == ApplicationState::Active) resignActive();
   app.setState(ApplicationState::Background);
   withDelegate([&](ApplicationDelegate& d) { d.didEnterBackground(app); });
-  post(kSceneDidEnterBackgroundNotification);
+  moveScenes(SceneActivationState::Background, true, kSceneDidEnterBackgroundNotification);
   post(kApplicationDidEnterBackgroundNotification);
 }
 
@@ -91,7 +107,7 @@ void SystemEvents::enterForeground() {
   auto& app = Application::shared();
   assertMainThread();
   withDelegate([&](ApplicationDelegate& d) { d.willEnterForeground(app); });
-  post(kSceneWillEnterForegroundNotification);
+  moveScenes(SceneActivationState::ForegroundInactive, false, kSceneWillEnterForegroundNotification);
   post(kApplicationWillEnterForegroundNotification);
   app.setState(ApplicationState::Inactive);
 }
@@ -99,9 +115,11 @@ void SystemEvents::enterForeground() {
 void SystemEvents::becomeActive() {
   auto& app = Application::shared();
   assertMainThread();
+  // Nor comes back from the background without entering the foreground.
+  if (app.state() == ApplicationState::Background) enterForeground();
   app.setState(ApplicationState::Active);
   withDelegate([&](ApplicationDelegate& d) { d.didBecomeActive(app); });
-  post(kSceneDidActivateNotification);
+  moveScenes(SceneActivationState::ForegroundActive, false, kSceneDidActivateNotification);
   post(kApplicationDidBecomeActiveNotification);
 }
 

@@ -4,11 +4,13 @@
 //
 // Each transition first sets the application's state where the phone does,
 // then calls the matching callback of the application's delegate (when the
-// delegate is an ApplicationDelegate), then posts the scene notification and
-// the application notification, in that order, on the default notification
-// center (object: null; there are no scene objects yet). Observers on the
-// main operation queue therefore run when the caller next pumps the main
-// queue (settle()), after the delegate callback.
+// delegate is an ApplicationDelegate), then moves the connected scenes the
+// same way (SceneEvents::setActivationState: each scene's notification with
+// the scene as object, in the order the scenes connected), then posts the
+// application notification, all on the default notification center. An app
+// with no connected scene gets the scene notification once, with no object.
+// Observers on the main operation queue therefore run when the caller next
+// pumps the main queue (settle()), after the delegate callback.
 //
 //   launch(options, Foreground): state Inactive; willFinishLaunching,
 //       didFinishLaunching (options passed as given: none stays none);
@@ -19,10 +21,12 @@
 //   launch(options, Background): state Background; the same callbacks,
 //       URL and notification; the app stays in the background.
 //   resignActive():    willResignActive while still Active, then Inactive.
-//   enterBackground(): Background, didEnterBackground.
+//   enterBackground(): from Active, resignActive() first; then Background,
+//                      didEnterBackground.
 //   enterForeground(): willEnterForeground while still Background, then
 //                      Inactive.
-//   becomeActive():    Active, didBecomeActive.
+//   becomeActive():    from Background, enterForeground() first; then
+//                      Active, didBecomeActive.
 //   terminate():       willTerminate (no scene notification).
 //   openURL(), continueUserActivity(), configurationForConnecting(): the
 //       delegate's answer, or false / none without an ApplicationDelegate.

@@ -13,12 +13,14 @@ inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicat
 inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
 
-// Posted by the simulated system when a scene connects, with the scene as
-// object, before the scene's delegate hears of it (see SceneEvents).
+// Posted by the simulated system with the scene as object (see SceneEvents):
+// will-connect when a scene connects, before its delegate hears of it; the
+// others as the scene's activation state changes.
 inline constexpr const char* kSceneWillConnectNotification = "UISceneWillConnectNotification";
 inline constexpr const char* kSceneDidActivateNotification = "UISceneDidActivateNotification";
 inline constexpr const char* kSceneWillDeactivateNotification = "UISceneWillDeactivateNotification";
 inline constexpr const char* kSceneDidEnterBackgroundNotification = "UISceneDidEnterBackgroundNotification";
 inline constexpr const char* kSceneWillEnterForegroundNotification = "UISceneWillEnterForegroundNotification";
+inline constexpr const char* kSceneDidDisconnectNotification = "UISceneDidDisconnectNotification";
 
 }  // namespace platform

@@ -25,7 +25,7 @@ CoverServer::CoverServer() : server_(std::make_unique<httplib::Server>()) {
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     Route route;
     {
-      std::unique_lock lock(mutex_);
+      platform::MutexLock lock(mutex_);
       ++counts_[request.path];
       auto it = routes_.find(request.path);
       if (it == routes_.end()) {
@@ -83,18 +83,18 @@ CoverServer::~CoverServer() {
 }
 
 void CoverServer::set(const std::string& path, Route route) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   routes_[path] = std::move(route);
 }
 
 void CoverServer::releaseStalls() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   releasing_ = true;
   released_.notify_all();
 }
 
 int CoverServer::requests(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = counts_.find(path);
   return it == counts_.end() ? 0 : it->second;
 }

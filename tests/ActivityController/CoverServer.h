@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
-#include <mutex>
+#include "platform/foundation/Mutex.h"
 #include <string>
 #include <thread>
 
@@ -52,8 +52,8 @@ private:
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
-  mutable std::mutex mutex_;
-  std::condition_variable released_;
+  mutable platform::Mutex mutex_;
+  std::condition_variable_any released_;
   bool releasing_ = false;
   std::map<std::string, Route> routes_;
   std::map<std::string, int> counts_;

@@ -135,6 +135,16 @@ TEST_F(LeaveActionsTest, replacedCountdownsWhoseUnlockTimeHasComeAreForceUnlocke
   }
 }
 
+TEST_F(LeaveActionsTest, leavingStraightForTheBackgroundRunsTheActions) {
+  launch();
+  arm(true);
+  runningOne(showState());
+  comeBack();
+  SystemEvents::enterBackground();  // from active: the phone resigns active on the way
+  env_.settle();
+  EXPECT_EQ(tokenEvents("restarted").size(), 1u);
+}
+
 TEST_F(LeaveActionsTest, oneLeaveRunsTheActionsOnceUntilTheAppIsActiveAgain) {
   launch();
   arm(true);

@@ -129,7 +129,7 @@ TestTlsServer::~TestTlsServer() {
   if (acceptThread_.joinable()) acceptThread_.join();
   std::vector<std::thread> connections;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     connections.swap(connections_);
   }
   for (auto& t : connections) t.join();
@@ -138,29 +138,29 @@ TestTlsServer::~TestTlsServer() {
 }
 
 void TestTlsServer::setBehaviour(Behaviour behaviour, int status) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   behaviour_ = behaviour;
   status_ = status;
 }
 
 void TestTlsServer::release() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   released_ = true;
   changed_.notify_all();
 }
 
 void TestTlsServer::setRedirectLocation(std::string location) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   location_ = std::move(location);
 }
 
 std::vector<TestTlsServer::Request> TestTlsServer::requests() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return requests_;
 }
 
 bool TestTlsServer::waitForRequests(std::size_t count, std::chrono::milliseconds bound) const {
-  std::unique_lock lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return changed_.wait_for(lock, bound, [&] { return requests_.size() >= count; });
 }
 
@@ -170,7 +170,7 @@ void TestTlsServer::acceptLoop() {
     if (::poll(&p, 1, 50) <= 0) continue;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     connections_.emplace_back([this, fd] { serve(fd); });
   }
 }
@@ -193,7 +193,7 @@ void TestTlsServer::serve(int fd) {
     int status;
     std::string location;
     {
-      std::lock_guard lock(mutex_);
+      platform::MutexLock lock(mutex_);
       requests_.push_back(request);
       behaviour = behaviour_;
       status = status_;
@@ -201,7 +201,7 @@ void TestTlsServer::serve(int fd) {
       changed_.notify_all();
     }
     if (behaviour == Behaviour::ReplyWhenReleased) {
-      std::unique_lock lock(mutex_);
+      platform::MutexLock lock(mutex_);
       changed_.wait_for(lock, kConnectionBound, [&] { return released_ || stopping_.load(); });
       behaviour = Behaviour::Reply;
     }

@@ -12,7 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
-#include <mutex>
+#include "platform/foundation/Mutex.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,8 +58,8 @@ private:
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
 
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
+  mutable platform::Mutex mutex_;
+  mutable std::condition_variable_any changed_;
   Behaviour behaviour_ = Behaviour::Reply;
   int status_ = 201;
   std::string location_;

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Mutex.h"
 #include "brownfield/BrownfieldMessaging.h"
 #include "brownfield/BrownfieldMessagingInternal.h"
 #include "brownfield/BrownfieldState.h"
@@ -141,7 +141,7 @@ TEST_F(BrownfieldConcurrencyTest, listenersComeAndGoDuringDeliveries) {
         // A listener that removes itself while being called; another
         // thread's delivery may call it before its id is known here.
         struct Self {
-          std::mutex mutex;
+          platform::Mutex mutex;
           std::string id;
         };
         auto self = std::make_shared<Self>();
@@ -149,13 +149,13 @@ TEST_F(BrownfieldConcurrencyTest, listenersComeAndGoDuringDeliveries) {
           ++calls;
           std::string known;
           {
-            std::lock_guard lock(self->mutex);
+            platform::MutexLock lock(self->mutex);
             known = self->id;
           }
           if (!known.empty()) BrownfieldMessaging::removeListener(known);
         });
         {
-          std::lock_guard lock(self->mutex);
+          platform::MutexLock lock(self->mutex);
           self->id = id;
         }
         js_.call("ExpoBrownfieldModule.sendMessage", Json::array({{{"i", i}}}));

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "brownfield/BrownfieldMessaging.h"
 #include "brownfield/BrownfieldMessagingInternal.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/ListenerSlot.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/brownfield/BrownfieldFixture.h"
 
@@ -68,16 +72,58 @@ TEST_F(BrownfieldMessagingTest, aDeliveryCallsTheListenersRegisteredWhenItBegan)
     BrownfieldMessaging::removeListener(self);
     if (late.empty()) late = BrownfieldMessaging::addListener([&](const Json&) { calls += 100; });
   });
-  const auto other = BrownfieldMessaging::addListener([&](const Json&) {
-    ++calls;
-    BrownfieldMessaging::removeListener(self);
-  });
+  const auto other = BrownfieldMessaging::addListener([&](const Json&) { ++calls; });
   js_.call("ExpoBrownfieldModule.sendMessage", Json::array({Json::object()}));
   EXPECT_EQ(calls, 2) << "both ran; the one added during the delivery did not";
   js_.call("ExpoBrownfieldModule.sendMessage", Json::array({Json::object()}));
   EXPECT_EQ(calls, 103);
   BrownfieldMessaging::removeListener(other);
   BrownfieldMessaging::removeListener(late);
+}
+
+TEST_F(BrownfieldMessagingTest, aListenerRemovedDuringADeliveryBeforeItsTurnDoesNotRun) {
+  // Two listeners that remove each other: whichever runs first, the other
+  // is gone by its turn.
+  int calls = 0;
+  std::string first, second;
+  first = BrownfieldMessaging::addListener([&](const Json&) {
+    ++calls;
+    BrownfieldMessaging::removeListener(second);
+  });
+  second = BrownfieldMessaging::addListener([&](const Json&) {
+    ++calls;
+    BrownfieldMessaging::removeListener(first);
+  });
+  js_.call("ExpoBrownfieldModule.sendMessage", Json::array({Json::object()}));
+  EXPECT_EQ(calls, 1);
+  BrownfieldMessaging::removeListener(first);
+  BrownfieldMessaging::removeListener(second);
+}
+
+std::atomic<bool> removalBlocked{false};
+
+TEST_F(BrownfieldMessagingTest, removeListenerWaitsForTheCallInFlight) {
+  std::promise<void> entered, release;
+  std::atomic<bool> removed{false}, removedBeforeTheCallEnded{false};
+  const auto id = BrownfieldMessaging::addListener([&](const Json&) {
+    entered.set_value();
+    release.get_future().wait();
+    removedBeforeTheCallEnded = removed.load();
+  });
+  std::thread delivery([] { BrownfieldMessagingInternal::shared().deliverMessage(Json::object()); });
+  entered.get_future().wait();
+  removalBlocked = false;
+  platform::ListenerGate::setCloseBlocksHook([] { removalBlocked = true; });
+  std::thread remover([&] {
+    BrownfieldMessaging::removeListener(id);
+    removed = true;
+  });
+  while (!removalBlocked && !removed) std::this_thread::yield();
+  release.set_value();  // only once the removal blocked, or returned
+  delivery.join();
+  remover.join();
+  platform::ListenerGate::setCloseBlocksHook(nullptr);
+  EXPECT_FALSE(removedBeforeTheCallEnded.load());
 }
 
 TEST_F(BrownfieldMessagingTest, sendMessageWithoutListenersAndBadArgumentsAreHandled) {

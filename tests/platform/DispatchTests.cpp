@@ -7,9 +7,11 @@
 #include "platform/dispatch/AsyncStream.h"
 #include "platform/dispatch/AsyncValue.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/testing/TestEnvironment.h"
 
 namespace platform {
@@ -68,11 +70,11 @@ TEST_F(DispatchTest, equalDeadlinesFireInPostingOrderAndTimeIsTheDeadline) {
 TEST_F(DispatchTest, postNeverRunsInlineAndSerialQueueKeepsOrder) {
   auto queue = SerialQueue::make("order");
   std::vector<int> seen;
-  std::mutex mutex;
+  Mutex mutex;
   for (int i = 0; i < 50; ++i) {
     queue->post([&, i] {
       EXPECT_TRUE(queue->isCurrent());
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       seen.push_back(i);
     });
   }
@@ -138,6 +140,19 @@ TEST_F(DispatchTest, aTimerKeepsItsSerialQueueAliveAndADueTimerFiresOnSettle) {
   EXPECT_FALSE(ranLater);
   env_.advance(10ms);
   EXPECT_TRUE(ranLater);
+}
+
+TEST_F(DispatchTest, aWaitingGroupBlockKeepsItsQueueAlive) {
+  auto group = DispatchGroup::make();
+  group->enter();
+  bool ran = false;
+  {
+    auto queue = SerialQueue::make("short-lived");
+    group->notify(*queue, [&] { ran = true; });
+  }
+  group->leave();
+  env_.settle();
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -1,15 +1,47 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
+#include "platform/foundation/CallRecorder.h"
+#include "platform/foundation/ListenerSlot.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/log/LogSink.h"
 #include "platform/modulehost/JavaScriptHandle.h"
 #include "platform/modulehost/ModuleHost.h"
 #include "platform/testing/TestEnvironment.h"
 
 namespace platform {
 namespace {
+
+// Set once a cancel blocks for a call in flight on another thread.
+std::atomic<bool> cancelBlocked{false};
+
+// Cancels `subscription` on a thread of its own and returns once that cancel
+// either blocks for the call in flight or has returned without waiting.
+class CancelOnAnotherThread {
+public:
+  explicit CancelOnAnotherThread(Subscription& subscription) {
+    cancelBlocked = false;
+    ListenerGate::setCloseBlocksHook([] { cancelBlocked = true; });
+    thread_ = std::thread([this, &subscription] {
+      subscription.cancel();
+      returned = true;
+    });
+    while (!cancelBlocked && !returned) std::this_thread::yield();
+  }
+  ~CancelOnAnotherThread() {
+    thread_.join();
+    ListenerGate::setCloseBlocksHook(nullptr);
+  }
+  std::atomic<bool> returned{false};
+
+private:
+  std::thread thread_;
+};
 
 class PingModule final : public Module {
 public:
@@ -65,19 +97,14 @@ TEST_F(ListenerLifetimeTest, aListenerCancelledWhileAnEventIsUnderWayDoesNotRunF
 
 TEST_F(ListenerLifetimeTest, cancelWaitsForTheCallInFlight) {
   auto first = holdingListener();
-  std::atomic<bool> cancelStarted{false}, cancelReturned{false}, returnedBeforeTheCallEnded{false};
-  afterRelease = [&] { returnedBeforeTheCallEnded = cancelReturned.load(); };
+  std::atomic<bool> returnedBeforeTheCallEnded{false};
   sendFromAnotherThread();
-  std::thread canceller([&] {
-    cancelStarted = true;
-    first.cancel();
-    cancelReturned = true;
-  });
-  while (!cancelStarted) std::this_thread::yield();
-  releaseAndJoin();
-  canceller.join();
+  {
+    CancelOnAnotherThread cancel(first);
+    afterRelease = [&] { returnedBeforeTheCallEnded = cancel.returned.load(); };
+    releaseAndJoin();  // only once the cancel blocked, or returned
+  }
   EXPECT_FALSE(returnedBeforeTheCallEnded.load());
-  EXPECT_TRUE(cancelReturned.load());
 }
 
 TEST_F(ListenerLifetimeTest, aListenerMayCancelItselfAndAHandleMayGoWhileEventsArrive) {
@@ -105,6 +132,87 @@ TEST_F(ListenerLifetimeTest, aListenerMayCancelItselfAndAHandleMayGoWhileEventsA
   stop = true;
   sender.join();
 }
+
+// Every other list of listeners in the platform keeps the same promise.
+const char* const kListNames[] = {"sharedObjects", "logSink", "logSinkGlobal", "notificationCenter", "callRecorder"};
+
+struct ListenerListCase {
+  // Adds a listener to a list of its kind; sends once through that list.
+  std::function<Subscription(std::function<void()>)> listen;
+  std::function<void()> send;
+};
+
+// In the order of kListNames; made only when a test runs (shared objects
+// take process-wide ids).
+std::vector<ListenerListCase> listenerLists() {
+  auto center = std::make_shared<NotificationCenter>();
+  auto recorder = std::make_shared<CallRecorder<int>>();
+  auto registry = SharedObjectRegistry::make();
+  auto object = std::make_shared<SharedObject>();
+  registry->handle(object, "Thing", {"onChange"});
+  return {
+      {[registry](std::function<void()> f) { return registry->addListener([f](const auto&) { f(); }); },
+       [object] { object->emit("onChange"); }},
+      {[](std::function<void()> f) { return LogSink::debug().addListener([f](auto, const auto&) { f(); }); },
+       [] { debugLog("line"); }},
+      {[](std::function<void()> f) { return LogSink::addGlobalListener([f](auto, const auto&) { f(); }); },
+       [] { systemLog("line"); }},
+      {[center](std::function<void()> f) {
+         auto token = center->addObserver("n", nullptr, DeliveryQueue::PostingThread, [f](const auto&) { f(); });
+         return Subscription([center, token] { center->removeObserver(token); });
+       },
+       [center] { center->post("n"); }},
+      {[recorder](std::function<void()> f) { return recorder->addListener([f](int) { f(); }); },
+       [recorder] { recorder->record(1); }},
+  };
+}
+
+class ListenerListTest : public ::testing::TestWithParam<std::size_t> {
+protected:
+  testing::TestEnvironment env_;
+  ListenerListCase list_ = listenerLists()[GetParam()];
+};
+
+TEST_P(ListenerListTest, cancelWaitsForTheCallInFlightAndALaterListenerOfThatDeliveryIsSkipped) {
+  std::promise<void> entered, release;
+  std::atomic<bool> returnedBeforeTheCallEnded{false};
+  std::atomic<int> laterRuns{0};
+  std::function<void()> afterRelease = [] {};
+  auto first = list_.listen([&] {
+    entered.set_value();
+    release.get_future().wait();
+    afterRelease();
+  });
+  auto later = list_.listen([&] { ++laterRuns; });
+  std::thread sender(list_.send);
+  entered.get_future().wait();  // the delivery has picked both listeners
+  later.cancel();
+  {
+    CancelOnAnotherThread cancel(first);
+    afterRelease = [&] { returnedBeforeTheCallEnded = cancel.returned.load(); };
+    release.set_value();
+    sender.join();
+  }
+  EXPECT_FALSE(returnedBeforeTheCallEnded.load());
+  EXPECT_EQ(laterRuns.load(), 0);
+  list_.send();
+  EXPECT_EQ(laterRuns.load(), 0);
+}
+
+TEST_P(ListenerListTest, aListenerMayCancelItself) {
+  Subscription self;
+  int runs = 0;
+  self = list_.listen([&] {
+    ++runs;
+    self.cancel();  // must not wait for itself
+  });
+  list_.send();
+  list_.send();
+  EXPECT_EQ(runs, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListenerListTest, ::testing::Range<std::size_t>(0, std::size(kListNames)),
+                         [](const auto& info) { return std::string(kListNames[info.param]); });
 
 }  // namespace
 }  // namespace platform

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/log/LogSink.h"
 #include "platform/modulehost/JavaScriptHandle.h"
 #include "platform/modulehost/ModuleHost.h"
 #include "platform/testing/TestEnvironment.h"
@@ -158,6 +162,26 @@ TEST_F(ModuleHostTest, eventsReachListenersAndObservingFollowsThem) {
   EXPECT_EQ(module_->destroys, 1);
   JavaScriptHandle js(host_);
   EXPECT_EQ(js.call("Echo.typed", Json::array({"a"}))->outcome()->kind, CallOutcome::Kind::Rejected);
+}
+
+TEST_F(ModuleHostTest, aLogListenerMayAskTheHostAboutTheUndeclaredEventItHears) {
+  std::vector<std::string> namesSeen;
+  auto logs = std::make_unique<Subscription>(
+      LogSink::debug().addListener([&](LogSinkKind, const std::string&) { namesSeen = host_->moduleNames(); }));
+  // On a thread of its own, so that a hang fails the test instead of the run.
+  std::promise<void> sent;
+  auto done = sent.get_future();
+  std::thread sender([&] {
+    module_->sendEvent("undeclared");
+    sent.set_value();
+  });
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    sender.detach();
+    (void)logs.release();  // its listener never returns
+    FAIL() << "the log listener blocked on the host's lock";
+  }
+  sender.join();
+  EXPECT_EQ(namesSeen, (std::vector<std::string>{"Echo"}));
 }
 
 }  // namespace
