@@ -148,17 +148,25 @@ void CoverBackgroundSession::scheduleRefresh() {
   onCoverSaved([refresh] { refresh->finish(); });
 }
 
-std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::attachModule(OnCoverSaved onCoverSaved) {
+std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::attachModule(OnCoverSaved onCoverSaved,
+                                                                                const void* owner) {
+  OnCoverSaved replaced;  // released outside the lock
   platform::MutexLock lock(lock_);
+  replaced = std::move(onCoverSaved_);
   onCoverSaved_ = std::move(onCoverSaved);
+  onCoverSavedOwner_ = onCoverSaved_ ? owner : nullptr;
   std::vector<std::shared_ptr<CoverRefresh>> taken;
   taken.swap(pendingRefreshes_);
   return taken;
 }
 
-std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::detachModule() {
+std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::detachModule(const void* owner) {
+  OnCoverSaved cleared;
   platform::MutexLock lock(lock_);
+  if (onCoverSavedOwner_ != owner) return {};
+  cleared = std::move(onCoverSaved_);
   onCoverSaved_ = nullptr;
+  onCoverSavedOwner_ = nullptr;
   std::vector<std::shared_ptr<CoverRefresh>> taken;
   taken.swap(pendingRefreshes_);
   return taken;
