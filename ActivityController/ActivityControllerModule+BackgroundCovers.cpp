@@ -18,7 +18,7 @@ void ActivityControllerModule::attachBackgroundCovers() {
     auto module = weak.lock();
     if (!module || !liveActivitiesSupported()) return finish();
     module->startCoverScan(CoverDownloadTrigger::backgroundSession, std::move(finish));
-  });
+  }, this);
   for (const auto& refresh : waiting) {
     if (!liveActivitiesSupported()) {
       refresh->finish();
@@ -29,8 +29,9 @@ void ActivityControllerModule::attachBackgroundCovers() {
 }
 
 void ActivityControllerModule::detachBackgroundCovers() {
-  // No background-session completion may wait on a module that is gone.
-  for (const auto& refresh : CoverBackgroundSession::shared().detachModule()) refresh->finish();
+  // No background-session completion may wait on a module that is gone; a
+  // newer module's hand-over stays.
+  for (const auto& refresh : CoverBackgroundSession::shared().detachModule(this)) refresh->finish();
 }
 
 void ActivityControllerModule::saveImageToSharedGroup(const std::string& urlString, const platform::Promise& promise) {

@@ -1,5 +1,7 @@
 #include "ActivityController/CoverBackgroundSession.h"
 
+#include <cmath>
+
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityController/CoverStore.h"
 #include "ActivityController/PendingCover.h"
@@ -10,6 +12,17 @@
 #include "platform/foundation/Bundle.h"
 
 namespace tessaly {
+namespace {
+
+// Truncated toward zero; none when it does not fit, as for an "enqueuedAt"
+// from a clock gone wrong.
+std::optional<std::int64_t> millisecondsSince(double seconds) {
+  const double ms = std::trunc((platform::Clock::nowSeconds() - seconds) * 1000.0);
+  if (!(ms >= -0x1p63 && ms < 0x1p63)) return std::nullopt;
+  return static_cast<std::int64_t>(ms);
+}
+
+}  // namespace
 
 const std::string& backgroundSessionIdentifier() {
   static const std::string identifier =
@@ -75,7 +88,7 @@ CoverDownloadReport CoverBackgroundSession::baseReport(const platform::Backgroun
     report.fileName = pending->fileName;
     report.activityId = pending->activityId;
     report.deferredFrom = coverDownloadTrigger(pending->deferredFrom);
-    report.durationMs = static_cast<std::int64_t>((platform::Clock::nowSeconds() - pending->enqueuedAt) * 1000.0);
+    report.durationMs = millisecondsSince(pending->enqueuedAt);
   } else if (auto url = task.originalURL()) {
     report.fileName = CoverStore::coverFileName(*url);
   }
@@ -135,17 +148,25 @@ void CoverBackgroundSession::scheduleRefresh() {
   onCoverSaved([refresh] { refresh->finish(); });
 }
 
-std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::attachModule(OnCoverSaved onCoverSaved) {
+std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::attachModule(OnCoverSaved onCoverSaved,
+                                                                                const void* owner) {
+  OnCoverSaved replaced;  // released outside the lock
   platform::MutexLock lock(lock_);
+  replaced = std::move(onCoverSaved_);
   onCoverSaved_ = std::move(onCoverSaved);
+  onCoverSavedOwner_ = onCoverSaved_ ? owner : nullptr;
   std::vector<std::shared_ptr<CoverRefresh>> taken;
   taken.swap(pendingRefreshes_);
   return taken;
 }
 
-std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::detachModule() {
+std::vector<std::shared_ptr<CoverRefresh>> CoverBackgroundSession::detachModule(const void* owner) {
+  OnCoverSaved cleared;
   platform::MutexLock lock(lock_);
+  if (onCoverSavedOwner_ != owner) return {};
+  cleared = std::move(onCoverSaved_);
   onCoverSaved_ = nullptr;
+  onCoverSavedOwner_ = nullptr;
   std::vector<std::shared_ptr<CoverRefresh>> taken;
   taken.swap(pendingRefreshes_);
   return taken;

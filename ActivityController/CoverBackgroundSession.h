@@ -51,9 +51,11 @@ public:
 
   // The module's hand-over, each in one step under the lock: attach sets
   // onCoverSaved and takes the refreshes that waited for a module; detach
-  // clears it and takes them too. The caller deals with each taken refresh.
-  std::vector<std::shared_ptr<CoverRefresh>> attachModule(OnCoverSaved onCoverSaved) EXCLUDES(lock_);
-  std::vector<std::shared_ptr<CoverRefresh>> detachModule() EXCLUDES(lock_);
+  // clears it and takes them too, but only while `owner` is the module that
+  // attached last (a newer module may have attached before an older one's
+  // destroy hook runs). The caller deals with each taken refresh.
+  std::vector<std::shared_ptr<CoverRefresh>> attachModule(OnCoverSaved onCoverSaved, const void* owner) EXCLUDES(lock_);
+  std::vector<std::shared_ptr<CoverRefresh>> detachModule(const void* owner) EXCLUDES(lock_);
 
   bool isQueued(const std::string& fileName) const EXCLUDES(lock_);
 
@@ -77,6 +79,7 @@ private:
   Finish eventsCompletionHandler_ GUARDED_BY(lock_);
   bool finishedEventsWithoutHandler_ GUARDED_BY(lock_) = false;
   OnCoverSaved onCoverSaved_ GUARDED_BY(lock_);
+  const void* onCoverSavedOwner_ GUARDED_BY(lock_) = nullptr;
   std::vector<std::shared_ptr<CoverRefresh>> pendingRefreshes_ GUARDED_BY(lock_);
   std::set<std::string> queuedFileNames_ GUARDED_BY(lock_);
 };

@@ -1,5 +1,7 @@
 #include "ActivityController/CoverStore.h"
 
+#include <atomic>
+
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/CoverBackgroundSession.h"
 #include "ActivityController/CoverDownloadReports.h"
@@ -140,14 +142,19 @@ CoverDownloadResult CoverStore::attempt(const platform::URL& url, const std::str
 
   report.appState = platform::runOnMainActor([] { return appStateName(platform::Application::shared().state()); });
 
+  // The expiration handler and the interrupted end both hand the download
+  // over; only the first does. The background retry may have finished, and
+  // left the queue, before the cancelled download notices.
+  auto handedOver = std::make_shared<std::atomic<bool>>(false);
+  const auto handOver = [handedOver, url, fileName, trigger, activityId] {
+    if (!handedOver->exchange(true)) CoverBackgroundSession::enqueueBackgroundDownload(url, fileName, trigger, activityId);
+  };
   const auto start = platform::Clock::uptime();
-  const CoverAttempt result = foregroundDownload(url, *destination, [url, fileName, trigger, activityId] {
-    CoverBackgroundSession::enqueueBackgroundDownload(url, fileName, trigger, activityId);
-  });
+  const CoverAttempt result = foregroundDownload(url, *destination, handOver);
   report.durationMs = elapsedMs(start);
 
   if (result.kind == CoverAttempt::Kind::interrupted) {
-    CoverBackgroundSession::enqueueBackgroundDownload(url, fileName, trigger, activityId);
+    handOver();
     report.outcome = CoverDownloadOutcome::deferred;
     report.reason = result.reason;
     return finishAttempt(std::move(report), result.message);

@@ -59,4 +59,10 @@ void BrownfieldMessagingInternal::setExpoModule(std::shared_ptr<ExpoBrownfieldMo
   // `module` now holds the previous one, released here, outside the lock.
 }
 
+void BrownfieldMessagingInternal::clearExpoModule(const ExpoBrownfieldModule* module) {
+  std::shared_ptr<ExpoBrownfieldModule> cleared;  // released outside the lock
+  platform::MutexLock lock(mutex_);
+  if (expoModule_.get() == module) cleared = std::move(expoModule_);
+}
+
 }  // namespace tessaly

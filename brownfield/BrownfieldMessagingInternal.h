@@ -39,6 +39,8 @@ public:
 
   std::shared_ptr<ExpoBrownfieldModule> expoModule() const EXCLUDES(mutex_);
   void setExpoModule(std::shared_ptr<ExpoBrownfieldModule> module) EXCLUDES(mutex_);
+  // Clears it only while it is `module`: another instance may have taken the place.
+  void clearExpoModule(const ExpoBrownfieldModule* module) EXCLUDES(mutex_);
 
 private:
   BrownfieldMessagingInternal() = default;

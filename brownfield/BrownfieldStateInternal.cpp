@@ -112,4 +112,10 @@ void BrownfieldStateInternal::setExpoModule(std::shared_ptr<ExpoBrownfieldStateM
   // `module` holds the previous one, released here, outside the lock.
 }
 
+void BrownfieldStateInternal::clearExpoModule(const ExpoBrownfieldStateModule* module) {
+  std::shared_ptr<ExpoBrownfieldStateModule> cleared;  // released outside the lock
+  platform::MutexLock lock(moduleLock_);
+  if (expoModule_.get() == module) cleared = std::move(expoModule_);
+}
+
 }  // namespace tessaly

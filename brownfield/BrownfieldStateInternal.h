@@ -46,6 +46,8 @@ public:
 
   std::shared_ptr<ExpoBrownfieldStateModule> expoModule() const EXCLUDES(moduleLock_);
   void setExpoModule(std::shared_ptr<ExpoBrownfieldStateModule> module) EXCLUDES(moduleLock_);
+  // Clears it only while it is `module`: a newer instance may have taken the place.
+  void clearExpoModule(const ExpoBrownfieldStateModule* module) EXCLUDES(moduleLock_);
 
 private:
   BrownfieldStateInternal() = default;

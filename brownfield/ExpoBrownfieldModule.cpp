@@ -35,14 +35,19 @@ platform::ModuleDefinition ExpoBrownfieldModule::definition() {
     return platform::Value();
   });
   // The hooks run on the module host's threads; the store holds the module
-  // strongly from the start of observing to its stop.
+  // strongly from the start of observing to its stop, unless another module
+  // started observing since.
   std::weak_ptr<platform::Module> weak = weak_from_this();
   d.onStartObserving([weak] {
     if (auto self = std::static_pointer_cast<ExpoBrownfieldModule>(weak.lock())) {
       BrownfieldMessagingInternal::shared().setExpoModule(std::move(self));
     }
   });
-  d.onStopObserving([] { BrownfieldMessagingInternal::shared().setExpoModule(nullptr); });
+  d.onStopObserving([weak] {
+    if (auto self = weak.lock()) {
+      BrownfieldMessagingInternal::shared().clearExpoModule(static_cast<ExpoBrownfieldModule*>(self.get()));
+    }
+  });
   return d;
 }
 

@@ -48,7 +48,11 @@ platform::ModuleDefinition ExpoBrownfieldStateModule::definition() {
       BrownfieldStateInternal::shared().setExpoModule(std::move(self));
     }
   });
-  d.onDestroy([] { BrownfieldStateInternal::shared().setExpoModule(nullptr); });
+  d.onDestroy([weak] {
+    if (auto self = weak.lock()) {
+      BrownfieldStateInternal::shared().clearExpoModule(static_cast<ExpoBrownfieldStateModule*>(self.get()));
+    }
+  });
   return d;
 }
 

@@ -64,6 +64,7 @@ BackgroundTransferService::Identifier& BackgroundTransferService::identifierLock
   const auto text = FileManager::readFile(stateFileOf(name));
   const auto state = text ? parseJson(*text) : std::nullopt;
   if (!state || !state->is_object() || !(*state)["tasks"].is_array()) return entry;
+  if ((*state)["nextId"].is_number_unsigned()) entry.nextId = std::max<std::uint64_t>(1, (*state)["nextId"].get<std::uint64_t>());
   for (const auto& t : (*state)["tasks"]) {
     if (!t.is_object() || !t["id"].is_number_unsigned()) continue;
     Record r;
@@ -78,10 +79,13 @@ BackgroundTransferService::Identifier& BackgroundTransferService::identifierLock
                       t["error"].value("description", "")};
     }
     if (t.contains("file") && t["file"].is_string()) r.file = folderOf(name) / t["file"].get<std::string>();
+    entry.nextId = std::max(entry.nextId, r.id + 1);
     entry.records[r.id] = std::move(r);
   }
   // Transfers that an earlier process left running go on: the service, not
-  // the app, performs them.
+  // the app, performs them. Paused, they wait like every other transfer:
+  // a process that ends at once must not consume a task it cannot finish.
+  if (paused_) return entry;
   for (auto& [id, r] : entry.records) {
     if (r.state == Record::State::Running && !r.performing) {
       r.performing = true;
@@ -94,28 +98,21 @@ BackgroundTransferService::Identifier& BackgroundTransferService::identifierLock
 
 void BackgroundTransferService::saveLocked(const std::string& name) {
   Json tasks = Json::array();
-  std::uint64_t nextId = 1;
-  for (const auto& [id, r] : identifierLocked(name).records) {
+  const Identifier& entry = identifierLocked(name);
+  for (const auto& [id, r] : entry.records) {
     Json t = {{"id", id}, {"url", r.url}, {"description", r.description}, {"state", stateName(static_cast<int>(r.state))}};
     if (r.response) t["response"] = responseJson(*r.response);
     if (r.error) t["error"] = {{"domain", r.error->domain}, {"code", r.error->code}, {"description", r.error->description}};
     if (r.file) t["file"] = r.file->filename().string();
     tasks.push_back(std::move(t));
-    nextId = std::max(nextId, id + 1);
   }
-  FileManager::writeAtomically(stateFileOf(name), writeJson(Json{{"tasks", tasks}, {"nextId", nextId}}));
+  FileManager::writeAtomically(stateFileOf(name), writeJson(Json{{"tasks", tasks}, {"nextId", entry.nextId}}));
 }
 
 std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URL& url) {
   MutexLock lock(mutex_);
   auto& entry = identifierLocked(identifier);
-  std::uint64_t id = 1;
-  if (auto text = FileManager::readFile(stateFileOf(identifier))) {
-    if (auto state = parseJson(*text); state && state->is_object() && (*state)["nextId"].is_number_unsigned()) {
-      id = (*state)["nextId"].get<std::uint64_t>();
-    }
-  }
-  if (!entry.records.empty()) id = std::max(id, entry.records.rbegin()->first + 1);
+  const std::uint64_t id = entry.nextId++;
   Record r;
   r.id = id;
   r.url = url.absoluteString();

@@ -59,9 +59,9 @@ public:
   // The URLs of the tasks of `identifier` that no session has received yet.
   std::vector<std::string> taskURLs(const std::string& identifier) EXCLUDES(mutex_);
 
-  // Paused, the service keeps resumed tasks pending without starting them
-  // (a device without network); performPendingTransfers and a later process
-  // start them. For a test's earlier run of the app, which must end before
+  // Paused, the service keeps resumed tasks, and the tasks an earlier process
+  // left running, pending without starting them (a device without network);
+  // performPendingTransfers and a later process start them. For a test's earlier run of the app, which must end before
   // its transfer does.
   void setTransfersPaused(bool paused) EXCLUDES(mutex_);
 
@@ -86,6 +86,9 @@ private:
   struct Identifier {
     bool loaded = false;
     std::map<std::uint64_t, Record> records;
+    // Never reused, across processes too: a task object of a forgotten task
+    // must not come to name a new one.
+    std::uint64_t nextId = 1;
     std::weak_ptr<BackgroundURLSession> session;
     std::int64_t completionCalls = 0;
   };

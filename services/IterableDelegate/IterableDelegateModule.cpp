@@ -30,15 +30,19 @@ std::shared_ptr<IterableDelegateModule> IterableDelegateModule::activeModule() {
 platform::ModuleDefinition IterableDelegateModule::definition() {
   platform::ModuleDefinition d("IterableDelegate");
   d.events({kRemoteNotificationEvent});
-  d.onCreate([this] {
-    auto self = std::static_pointer_cast<IterableDelegateModule>(shared_from_this());
+  // The hooks may outlive the instance; they hold it weakly.
+  const std::weak_ptr<platform::Module> weak = weak_from_this();
+  d.onCreate([weak] {
+    auto self = std::static_pointer_cast<IterableDelegateModule>(weak.lock());
+    if (!self) return;
     platform::MutexLock lock(active().mutex);
     active().module = self;
   });
-  d.onDestroy([this] {
+  d.onDestroy([weak] {
+    auto self = weak.lock();
     platform::MutexLock lock(active().mutex);
     // A newer instance may already have taken the place.
-    if (active().module.lock().get() == this) active().module.reset();
+    if (self && active().module.lock() == self) active().module.reset();
   });
   d.function("getLastNotificationResponsePayload", {}, [](const platform::Arguments&) -> platform::Value {
     auto payload = NotificationResponsePayloadStore::shared().storedPayload();

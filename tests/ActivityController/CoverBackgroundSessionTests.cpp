@@ -39,6 +39,14 @@ protected:
     });
   }
 
+  // The service performs what the earlier launches left, then delivers it.
+  std::vector<Json> deliverEarlierTasks() {
+    platform::BackgroundTransferService::shared().performPendingTransfers();
+    handEventsToSubscriber();
+    env_.settle();
+    return backgroundReports();
+  }
+
   static std::vector<Json> backgroundReports() {
     std::vector<Json> found;
     for (auto& r : reports()) {
@@ -161,6 +169,23 @@ TEST_F(CoverSessionTest, anUnreadableDescriptionFallsBackToTheTasksURL) {
   EXPECT_TRUE(platform::FileManager::fileExists(cover("raw.png")));
   EXPECT_TRUE(platform::FileManager::fileExists(cover("evil.png")));
   EXPECT_FALSE(platform::FileManager::fileExists(container().parent_path() / "escape.png"));
+}
+
+TEST_F(CoverSessionTest, anEnqueuedAtFarFromNowGivesNoDuration) {
+  const std::string png = pngBytes(4, 4);
+  for (const double enqueuedAt : {-1e300, 1e300}) {
+    const std::string name = enqueuedAt < 0 ? "past.png" : "future.png";
+    server_.reply("/bg/" + name, png);
+    earlierLaunch({"raw", server_.url("/bg/" + name), PendingCover{name, "launch", std::nullopt, enqueuedAt}.encode()});
+  }
+  const auto found = deliverEarlierTasks();
+  ASSERT_EQ(found.size(), 2u);
+  for (const auto& r : found) {
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(r["outcome"], "downloaded");
+    EXPECT_EQ(r["deferredFrom"], "launch");
+    EXPECT_FALSE(r.contains("durationMs"));
+  }
 }
 
 TEST_F(CoverSessionTest, aRestoredRunningTaskKeepsASecondHandOverFromQueuingAnother) {

@@ -54,6 +54,17 @@ protected:
     return found;
   }
 
+  // An activity whose cover download is deferred and then finished, and
+  // delivered, by the background transfer service.
+  std::string activityWithACoverSavedInBackground() {
+    server_.set("/covers/late.png", {Behaviour::StallOnce, 200, "image/png", pngBytes(6, 6)});
+    const std::string id = requestDirectly(coverState(server_.url("/covers/late.png")));
+    env_.settle();
+    platform::BackgroundTransferService::shared().performPendingTransfers();
+    env_.settle();
+    return id;
+  }
+
   static std::string coverOf(const std::string& id) {
     auto content = WidgetAttributes::ContentState::decode(snapshot(id).content.state);
     return platform::parseJson(content.value().data).value()["series"]["cover"].get<std::string>();
@@ -166,14 +177,8 @@ TEST_F(CoverScanTest, backgroundRequestsDuringAPassGiveExactlyOneMorePass) {
 
 TEST_F(CoverScanTest, aDeferredCoverIsRewrittenByTheScanAfterTheBackgroundSessionSavedIt) {
   launch();
-  const std::string png = pngBytes(6, 6);
-  server_.set("/covers/late.png", {Behaviour::StallOnce, 200, "image/png", png});
-  const std::string id = requestDirectly(coverState(server_.url("/covers/late.png")));
-  env_.settle();
-  // The background transfer service finishes the download; its delivery
-  // saves the cover and asks for a scan.
-  platform::BackgroundTransferService::shared().performPendingTransfers();
-  env_.settle();
+  // The delivery saves the cover and asks for a scan.
+  const std::string id = activityWithACoverSavedInBackground();
 
   // The two reports may land in either order.
   auto reports = reportsFor("late.png");
@@ -189,6 +194,16 @@ TEST_F(CoverScanTest, aDeferredCoverIsRewrittenByTheScanAfterTheBackgroundSessio
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(coverOf(id), "late.png");
   EXPECT_EQ(platform::parseJson(started[1]["data"].get<std::string>()).value()["series"]["cover"], "late.png");
+}
+
+TEST_F(CoverScanTest, anOlderModulesDestroyLeavesTheBackgroundHandOverToTheNewerOne) {
+  launch();
+  // The module host makes the new module before it destroys the old one.
+  const auto older = host_;
+  launch();
+  older->destroy();
+  const std::string id = activityWithACoverSavedInBackground();
+  EXPECT_EQ(coverOf(id), "late.png");
 }
 
 TEST_F(CoverScanTest, saveImageToSharedGroupAnswersWithTheFileNameOrTheMessage) {

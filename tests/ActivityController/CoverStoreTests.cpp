@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/StoredCoverNames.h"
@@ -328,6 +329,36 @@ TEST_F(CoverTest, backgroundTimeRunningOutDefersToExactlyOneBackgroundDownload) 
   finishTransfers();
   // The foreground request and one background download.
   EXPECT_EQ(server_.requests("/z/cover.png"), 2);
+}
+
+TEST_F(CoverTest, aBackgroundRetryThatEndsBeforeTheCancelledDownloadNoticesIsNotQueuedAgain) {
+  server_.set("/z/quick.png", {Behaviour::StallOnce, 200, "image/png", pngBytes(3, 3)});
+  CoverStore::shared().setTimeouts(10.0, 10.0);
+  auto pending = startDownload(server_.url("/z/quick.png"), CoverDownloadTrigger::foreground);
+  env_.runUntil([&] { return server_.requests("/z/quick.png") == 1 && !platform::Application::shared().backgroundTasks().empty(); });
+
+  // Only the expiration handler runs; the attempt's end then waits for the
+  // main thread while the retry is downloaded, delivered and leaves the queue.
+  platform::Application::shared().expireBackgroundTasks();
+  auto& session = CoverBackgroundSession::shared();
+  while (!session.isQueued("quick.png") && platform::MainQueue::shared().runOne()) {
+  }
+  ASSERT_TRUE(session.isQueued("quick.png"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (session.isQueued("quick.png") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(session.isQueued("quick.png"));
+
+  env_.settle();
+  ASSERT_TRUE(pending.peek().has_value());
+  EXPECT_EQ(pending.peek()->outcome, CoverDownloadOutcome::deferred);
+  EXPECT_EQ(lastReport("foreground")["reason"], "background_time_expired");
+  finishTransfers();
+  EXPECT_EQ(server_.requests("/z/quick.png"), 2);
+  int background = 0;
+  for (const auto& r : reports()) background += r["trigger"] == "background_session" ? 1 : 0;
+  EXPECT_EQ(background, 1);
 }
 
 TEST_F(CoverTest, httpsCoversNeedATrustedAuthorityAndVerificationStaysOn) {

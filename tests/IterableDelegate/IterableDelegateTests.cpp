@@ -186,6 +186,20 @@ TEST_F(IterableDelegateTest, remoteNotificationsBecomeEventsAndCompleteThroughTh
   EXPECT_EQ(platform::IterableClient::calls().calls().size(), 2u);
 }
 
+TEST_F(IterableDelegateTest, theHooksOfAGoneInstanceTouchNothing) {
+  auto host = platform::ModuleHost::make();
+  auto current = std::make_shared<IterableDelegateModule>();
+  host->registerModule(current);
+  auto gone = std::make_shared<IterableDelegateModule>();
+  const platform::ModuleDefinition hooks = gone->definition();
+  gone.reset();
+  EXPECT_NO_THROW(hooks.createHook()());
+  hooks.destroyHook()();
+  EXPECT_EQ(IterableDelegateModule::activeModule(), current);
+  host->destroy();
+  EXPECT_FALSE(IterableDelegateModule::activeModule());
+}
+
 TEST_F(IterableDelegateTest, deviceTokenGoesToTheClientAndARegistrationFailureIsLogged) {
   std::vector<std::string> lines;
   auto logs = platform::LogSink::system().addListener(

@@ -43,6 +43,21 @@ TEST_F(BrownfieldMessagingTest, stopOfObservingDetachesTheModule) {
   EXPECT_FALSE(BrownfieldMessagingInternal::shared().expoModule());
 }
 
+TEST_F(BrownfieldMessagingTest, anOlderModuleThatStopsObservingLeavesTheNewerOne) {
+  auto laterHost = platform::ModuleHost::make();
+  auto later = std::make_shared<ExpoBrownfieldModule>();
+  laterHost->registerModule(later);
+  platform::JavaScriptHandle laterJs(laterHost);
+  {
+    platform::JavaScriptHandle older(host_);
+    older.listen("ExpoBrownfieldModule");
+    laterJs.listen("ExpoBrownfieldModule");
+  }
+  EXPECT_EQ(BrownfieldMessagingInternal::shared().expoModule(), later);
+  BrownfieldMessaging::sendMessage({{"n", 1}});
+  EXPECT_EQ(laterJs.events("ExpoBrownfieldModule", "onMessage").size(), 1u);
+}
+
 TEST_F(BrownfieldMessagingTest, sendMessageFromJavaScriptReachesEveryListenerOnce) {
   std::vector<std::string> heard;
   auto listener = [&heard](const Json& message) { heard.push_back(message.dump()); };

@@ -179,6 +179,21 @@ TEST_F(BrownfieldStateTest, theModuleIsTheStoresFromCreateToDestroy) {
   EXPECT_TRUE(js.events().empty());
 }
 
+TEST_F(BrownfieldStateTest, anOlderModulesDestroyLeavesTheNewerOne) {
+  // A new host's module is made before the old host is destroyed.
+  auto later = platform::ModuleHost::make();
+  auto newer = std::make_shared<ExpoBrownfieldStateModule>();
+  later->registerModule(newer);
+  host_->destroy();
+  EXPECT_EQ(BrownfieldStateInternal::shared().expoModule(), newer);
+  platform::JavaScriptHandle js(later);
+  js.listenToAllEvents();
+  BrownfieldState::set("k", Json(1));
+  BrownfieldState::deleteKey("k");
+  BrownfieldState::set("k", Json(2));
+  EXPECT_EQ(js.events("ExpoBrownfieldStateModule", "onKeyRecreated").size(), 1u);
+}
+
 TEST(SharedStateDeathTest, theNoArgumentInitialiserStops) {
   EXPECT_DEATH(SharedState{}, "Use of unimplemented initializer 'init\\(\\)' for class 'TessalyRN.SharedState'");
 }
