@@ -69,9 +69,4 @@ std::size_t MainQueue::runUntilIdle() {
   return ran;
 }
 
-bool MainQueue::empty() const {
-  MutexLock lock(mutex_);
-  return tasks_.empty();
-}
-
 }  // namespace platform
