@@ -115,7 +115,8 @@ void ActivityControllerModule::startObservers() {
       if (!hold) continue;
       const auto kept = self->endDuplicateActivities();
       if (kept.count(activity->id()) == 0) continue;
-      self->observeActivity(*activity);
+      // Dismissed since the duplicate check read it running: it did not start.
+      if (!self->observeActivity(*activity)) continue;
       self->sendTokenEvent(ActivityTokenEvent::started(activity->id(), activity->contentState().data));
       if (auto text = self->localizeCover(*activity, CoverDownloadTrigger::activityStarted)) {
         self->sendTokenEvent(ActivityTokenEvent::started(activity->id(), *text));
@@ -138,16 +139,16 @@ void ActivityControllerModule::emitCurrentTokens() {
   }
 }
 
-void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
+bool ActivityControllerModule::observeActivity(const LiveActivity& activity) {
   const std::string id = activity.id();
   // Held while the watch begins, so that an end it sees comes after the
   // update for the current token. An activity whose end was reported is
   // never watched again.
   const EventHold hold(eventOrder_.hold(id), [this, &id] { releaseActivityEvents(id); });
-  if (!hold) return;
+  if (!hold) return false;
   {
     platform::MutexLock guard(stateLock_);
-    if (!observedActivityIds_.insert(id).second) return;
+    if (!observedActivityIds_.insert(id).second) return true;
   }
   auto tokens = std::make_shared<AsyncStream<PushToken>>(activity.pushTokenUpdates());
   auto states = std::make_shared<AsyncStream<SystemState>>(activity.activityStateUpdates());
@@ -158,7 +159,7 @@ void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
   // one that "start" has just answered); its end is reported all the same.
   if (const SystemState now = activity.activityState(); !isRunning(now)) {
     reportEnd(id, now);
-    return;
+    return false;
   }
 
   platform::spawnTask([self = self(), id, tokens] {
@@ -172,6 +173,7 @@ void ActivityControllerModule::observeActivity(const LiveActivity& activity) {
       }
     }
   });
+  return true;
 }
 
 ActivityControllerModule::DuplicateKeys ActivityControllerModule::duplicateKeys(std::string data) {

@@ -47,7 +47,8 @@ public:
   // Sends the tokens that exist now, every time.
   void emitCurrentTokens();
   // Watches one activity's push tokens and its end, once per id until it ends.
-  void observeActivity(const LiveActivity& activity) EXCLUDES(stateLock_);
+  // False when its end is reported (now or before): it is not running.
+  bool observeActivity(const LiveActivity& activity) EXCLUDES(stateLock_);
   // Ends all but the newest running activity of each group; gives the kept ids.
   std::set<std::string> endDuplicateActivities() EXCLUDES(stateLock_);
 

@@ -31,12 +31,15 @@ NotificationObserver observeOnMain(const char* name, void (*work)()) {
 
 // A host that forwards the launch by hand may launch twice: the earlier
 // launch's observers go before the new ones come, or each would report.
-void removeObservers() {
-  auto& center = NotificationCenter::defaultCenter();
-  for (const auto& token : healthObservers) center.removeObserver(token);
-  if (foregroundObserver) center.removeObserver(foregroundObserver);
-  healthObservers.clear();
+void removeForegroundObserver() {
+  if (foregroundObserver) NotificationCenter::defaultCenter().removeObserver(foregroundObserver);
   foregroundObserver = nullptr;
+}
+
+void removeObservers() {
+  for (const auto& token : healthObservers) NotificationCenter::defaultCenter().removeObserver(token);
+  healthObservers.clear();
+  removeForegroundObserver();
 }
 
 }  // namespace
@@ -57,18 +60,13 @@ void startLaunchHealth(LaunchedIn launchedIn) {
 
 void foregroundReached() {
   if (!foregroundObserver) return;
-  NotificationCenter::defaultCenter().removeObserver(foregroundObserver);
-  foregroundObserver = nullptr;
+  removeForegroundObserver();
   log("launch in the foreground");
   RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchedInForeground);
 }
 
 void markHealthy() {
-  auto tokens = healthObservers;
-  if (foregroundObserver) tokens.push_back(foregroundObserver);
-  for (const auto& token : tokens) NotificationCenter::defaultCenter().removeObserver(token);
-  healthObservers.clear();
-  foregroundObserver = nullptr;
+  removeObservers();
   RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kBecameHealthy);
 }
 

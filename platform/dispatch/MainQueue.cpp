@@ -71,9 +71,4 @@ std::size_t MainQueue::runUntilIdle() {
   return ran;
 }
 
-bool MainQueue::empty() const {
-  MutexLock lock(mutex_);
-  return tasks_.empty();
-}
-
 }  // namespace platform

@@ -35,9 +35,9 @@ public:
   // Main thread only (checked). Runs queued tasks until none is left,
   // including tasks that the run tasks post; returns how many ran.
   std::size_t runUntilIdle();
-  // Main thread only (checked). Runs the first queued task, if any.
+  // Main thread only (checked). Runs the first queued task, if any. Only
+  // tests use it.
   bool runOne();
-  bool empty() const;
 
 private:
   MainQueue() = default;

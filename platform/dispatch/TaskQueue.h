@@ -26,7 +26,11 @@ public:
   virtual void post(Task task) = 0;
   void postAfter(Duration delay, Task task);
   virtual std::string label() const = 0;
-  // True when called from a task that this queue is running.
+  // True when called where this queue runs its tasks, which differs by
+  // queue: a serial queue, only inside its own tasks; the main queue,
+  // anywhere on the main thread, in a task or not; the executor, anywhere on
+  // its workers, so also inside a serial queue's task (serial queues run on
+  // those workers).
   virtual bool isCurrent() const = 0;
 
   // The shared pointer that owns this queue; a queue that is not

@@ -3,10 +3,8 @@
 // Clock reaches its deadline. With the real clock a service thread does this;
 // with the manual clock nothing fires until fireNextDue() is called (the test
 // environment and the runner do so while advancing time), and timers fire in
-// deadline order, equal deadlines in scheduling order.
-//
-// A timer holds its queue (shared-owned, see TaskQueue.h) until it fires or
-// is cancelled.
+// deadline order, equal deadlines in scheduling order. A timer holds its
+// queue (shared-owned, see TaskQueue.h) until it fires or is cancelled.
 //
 // Lock order: the timers' lock is taken last. Callers may hold their own
 // lock while they schedule or cancel (the live-activity service does; its
@@ -33,6 +31,7 @@ public:
   // Manual clock: posts the earliest timer due at or before `limit` (uptime),
   // first moving the clock to its deadline; false when none is due.
   static bool fireNextDue(Duration limit);
+  // The earliest deadline (uptime), if any timer is pending. Only tests use it.
   static std::optional<Duration> nextDeadline();
 
   // The timers' lock, named here so that other locks can be ordered before

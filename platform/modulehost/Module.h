@@ -1,7 +1,9 @@
 #pragma once
 // The base of every JavaScript module. The host calls definition() once when
-// it takes the module in, then runs its create hook; the module lives until
-// the host runs its destroy hook. sendEvent may be called from any thread;
+// it takes the module in, then runs its create hook. The host holds the
+// module until it runs its destroy hook; whatever else holds it (a task that
+// watches a stream holds its module) keeps it alive after that. sendEvent may
+// be called from any thread;
 // the event reaches JavaScript listeners on the sending thread, after the
 // module has sent it (never under the module's own locks: callers must not
 // hold them).

@@ -49,10 +49,12 @@ TEST_F(ActivityControllerTest, aRemoteStartDismissedAtOnceEndsWithItsEnd) {
 }
 
 TEST_F(ActivityControllerTest, aDismissedActivityIsReportedOnceWithItsTokenFirst) {
-  launch();
+  // Dismissed before the module watches arrivals, so that no watch can see it
+  // running.
   const std::string id = requestDirectly(rewardState());
   ActivityCenter::shared().dismiss(id);
   auto activity = *liveActivity(id);
+  launch();
   module_->observeActivity(activity);
   module_->observeActivity(activity);
   env_.settle();
