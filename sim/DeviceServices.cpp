@@ -185,18 +185,22 @@ platform::SceneActivationState activationStateOf(const std::string& text) {
 void windowScene(const Json& options) {
   static std::map<std::string, std::shared_ptr<platform::WindowScene>> scenes;
   const std::string name = requiredString(options, "name");
+  // Every field is read before the scene is touched: a refused line changes nothing.
+  const auto state = stringField(options, "state");
+  const auto activation = state ? std::optional(activationStateOf(*state)) : std::nullopt;
+  std::optional<std::optional<platform::Error>> refusal;
+  if (options.contains("refuseGeometry")) {
+    auto text = stringField(options, "refuseGeometry");
+    refusal = text ? std::optional<platform::Error>(platform::Error{"UISceneErrorDomain", 101, *text}) : std::nullopt;
+  }
   auto& scene = scenes[name];
   if (!scene) {
     scene = platform::WindowScene::make(name);
     for (const auto& window : platform::Application::shared().windows()) window->setWindowScene(scene);
     platform::Scene::addConnectedScene(scene);
   }
-  if (auto state = stringField(options, "state")) scene->setActivationState(activationStateOf(*state));
-  if (options.contains("refuseGeometry")) {
-    auto refusal = stringField(options, "refuseGeometry");
-    scene->setGeometryRefusal(refusal ? std::optional<platform::Error>(platform::Error{"UISceneErrorDomain", 101, *refusal})
-                                      : std::nullopt);
-  }
+  if (activation) scene->setActivationState(*activation);
+  if (refusal) scene->setGeometryRefusal(*refusal);
 }
 
 void orientation(const Json& line, OutputWriter& out) {
