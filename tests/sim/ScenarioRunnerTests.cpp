@@ -223,6 +223,32 @@ TEST_F(ScenarioRunnerTest, aCrashIsUploadedByTheNextRunOverTheSameSandbox) {
   EXPECT_FALSE(fs::exists(fs::path(sandbox) / "Library" / "Caches" / "crash-report.json"));
 }
 
+// The two crash scenario files, over a sandbox of the test's own: the
+// second run's upload finds no server, says so, and keeps the report.
+TEST_F(ScenarioRunnerTest, theCrashScenariosCrashAndThenFailToUploadToAnAbsentHost) {
+  const auto scenario = [this](const char* name) {
+    std::ifstream file(fs::path(TESSALY_SCENARIO_DIR) / name);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string lines = text.str();
+    const std::string fixed = "/tmp/tessaly-crash-demo";
+    for (auto at = lines.find(fixed); at != std::string::npos; at = lines.find(fixed)) {
+      lines.replace(at, fixed.size(), (dir_ / "sandbox").string());
+    }
+    return lines;
+  };
+  EXPECT_NE(play(scenario("crash.jsonl")).signal, 0);
+  const RunnerRun upload = play(scenario("crash-upload.jsonl"));
+  EXPECT_EQ(upload.exitStatus, 0);
+  EXPECT_TRUE(withKey(upload, "error").empty());
+  std::vector<json> failures;
+  for (const auto& e : withKey(upload, "event")) {
+    if (e["event"]["name"] == "onUploadFailed") failures.push_back(e["event"]["body"]);
+  }
+  EXPECT_EQ(failures, (std::vector<json>{{{"error", "Could not connect to the server."}}}));
+  EXPECT_TRUE(fs::exists(dir_ / "sandbox" / "Library" / "Caches" / "crash-report.json"));
+}
+
 TEST_F(ScenarioRunnerTest, scenesTakeOverAndTheBootSplashWaitsForContent) {
   std::ifstream file(TESSALY_SCENES_SCENARIO);
   std::stringstream text;
