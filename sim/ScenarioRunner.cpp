@@ -250,13 +250,14 @@ void ScenarioRunner::render(const Json& options) {
 }
 
 void ScenarioRunner::settleAndReport() {
-  if (launched_ && !platform::settle()) out_.write({{"error", unsettledWork()}});
-  reportSettledCalls();
+  const bool settled = !launched_ || platform::settle();
+  reportSettledCalls();  // first, so that only calls still pending are named
+  if (!settled) out_.write({{"error", unsettledWork()}});
 }
 
 std::string ScenarioRunner::unsettledWork() const {
   std::string text = "work did not settle within " + std::to_string(platform::kDefaultSettleBound.count() / 1000) +
-                     " s; still pending: " + std::to_string(platform::WorkTracker::pending()) + " units of work";
+                     " s; still pending: " + std::to_string(platform::WorkTracker::pending()) + " unit(s) of work";
   if (!pending_.empty()) {
     text += pending_.size() == 1 ? " and the call" : " and the calls";
     for (const auto& p : pending_) text += " " + p.id.dump();
