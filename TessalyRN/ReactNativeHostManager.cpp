@@ -35,8 +35,10 @@ void ReactNativeHostManager::initialize() {
   if (firstLoadInitialized_) return;
   firstLoadInitialized_ = true;
   initializeInstance();
-  // Made and dropped at once: looking the provider up is what loads its classes.
-  platform::makeModulesProvider();
+  // The framework's own provider, made and dropped at once: making it is what
+  // loads its classes. Not the module host's lookup, which in brownfield mode
+  // finds the host's provider first.
+  if (auto provider = platform::ClassRegistry::lookup(platform::kModulesProviderClassName)) provider->makeInstance();
 }
 
 void ReactNativeHostManager::initializeInstance() {

@@ -40,6 +40,18 @@ const bool registered = [] {
                         if (!name || !props || !options) return {};
                         return std::make_shared<ReactNativeViewController>(*name, *props, *options);
                       });
+  // The notification center calls the handlers by selector.
+  using Handler = void (ReactNativeViewController::*)(const platform::Notification&);
+  for (const auto& [selector, handler] : {std::pair<const char*, Handler>{"popToNative:", &ReactNativeViewController::popToNative},
+                                          {"setNativeBackEnabled:", &ReactNativeViewController::setNativeBackEnabled}}) {
+    cls->addInstanceMethod(selector, [handler = handler](const std::shared_ptr<platform::RuntimeObject>& receiver,
+                                                         const std::string&, const platform::MethodArguments& args) -> std::any {
+      auto* self = dynamic_cast<ReactNativeViewController*>(receiver.get());
+      const auto* notification = args.size() == 1 ? std::any_cast<platform::Notification>(&args[0]) : nullptr;
+      if (self && notification) (self->*handler)(*notification);
+      return {};
+    });
+  }
   return true;
 }();
 

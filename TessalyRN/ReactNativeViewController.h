@@ -12,7 +12,9 @@
 // hold the controller weakly. Runtime name "TessalyRN.ReactNativeViewController",
 // with the class method "initWithModuleName:initialProps:launchOptions:"
 // (arguments std::string, std::optional<Json>, std::optional<Json>; answers
-// std::shared_ptr<ReactNativeViewController>). Main thread only, but for
+// std::shared_ptr<ReactNativeViewController>) and the instance methods
+// "popToNative:" and "setNativeBackEnabled:" (argument a Notification, no
+// answer). Main thread only, but for
 // the notification handlers.
 #include <optional>
 #include <string>
@@ -43,6 +45,8 @@ public:
 
   virtual void popToNative(const platform::Notification& notification);
   virtual void setNativeBackEnabled(const platform::Notification& notification);
+
+  std::string runtimeClassName() const override { return kReactNativeViewControllerRuntimeName; }
 
 protected:
   void viewDidLoad() override;

@@ -20,13 +20,16 @@ std::optional<double> seconds(const Json& options, const char* key) {
 
 }  // namespace
 
-std::vector<std::string> prepareBackgroundTransfers(const Json& options) {
-  if (auto ca = stringField(options, "trustedCA")) platform::TrustStore::setInstalledAuthoritiesFile(*ca);
-  const auto request = seconds(options, "coverRequestTimeout");
-  const auto resource = seconds(options, "coverResourceTimeout");
-  if (request || resource) {
-    const double r = request.value_or(tessaly::kCoverRequestTimeoutSeconds);
-    const double w = resource.value_or(std::max(r, tessaly::kCoverResourceTimeoutSeconds));
+NetworkSettings readNetworkSettings(const Json& options) {
+  return {stringField(options, "trustedCA"), seconds(options, "coverRequestTimeout"),
+          seconds(options, "coverResourceTimeout")};
+}
+
+std::vector<std::string> prepareBackgroundTransfers(const NetworkSettings& settings) {
+  if (settings.trustedCA) platform::TrustStore::setInstalledAuthoritiesFile(*settings.trustedCA);
+  if (settings.requestTimeout || settings.resourceTimeout) {
+    const double r = settings.requestTimeout.value_or(tessaly::kCoverRequestTimeoutSeconds);
+    const double w = settings.resourceTimeout.value_or(std::max(r, tessaly::kCoverResourceTimeoutSeconds));
     tessaly::CoverStore::shared().setTimeouts(r, w);
     platform::BackgroundTransferService::shared().setTimeouts(r, w);
   }

@@ -4,6 +4,7 @@
 // starts, and results that wait make the launch a background launch that
 // hands them to the app.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,17 @@
 
 namespace sim {
 
-// Applies the launch line's network settings ("trustedCA",
-// "coverRequestTimeout", "coverResourceTimeout"), performs the transfers an
-// earlier run left, and gives the session identifiers whose results wait.
-std::vector<std::string> prepareBackgroundTransfers(const platform::Json& launchOptions);
+// The launch line's network settings ("trustedCA", "coverRequestTimeout",
+// "coverResourceTimeout"), read before the launch changes anything.
+struct NetworkSettings {
+  std::optional<std::string> trustedCA;
+  std::optional<double> requestTimeout;
+  std::optional<double> resourceTimeout;
+};
+NetworkSettings readNetworkSettings(const platform::Json& launchOptions);
+// Applies the settings, performs the transfers an earlier run left, and
+// gives the session identifiers whose results wait.
+std::vector<std::string> prepareBackgroundTransfers(const NetworkSettings& settings);
 // After the launch: hands each identifier's events to the application
 // delegate; `write` receives the runner's lines about them.
 void deliverBackgroundEvents(const std::vector<std::string>& identifiers,

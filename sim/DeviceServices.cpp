@@ -186,6 +186,14 @@ platform::SceneActivationState activationStateOf(const std::string& text) {
 void windowScene(const Json& options) {
   static std::map<std::string, std::shared_ptr<platform::WindowScene>> scenes;
   const std::string name = requiredString(options, "name");
+  // Every field is read before the scene is touched: a refused line changes nothing.
+  const auto state = stringField(options, "state");
+  const auto activation = state ? std::optional(activationStateOf(*state)) : std::nullopt;
+  std::optional<std::optional<platform::Error>> refusal;
+  if (options.contains("refuseGeometry")) {
+    auto text = stringField(options, "refuseGeometry");
+    refusal = text ? std::optional<platform::Error>(platform::Error{"UISceneErrorDomain", 101, *text}) : std::nullopt;
+  }
   auto& scene = scenes[name];
   if (!scene) {
     scene = platform::WindowScene::make(name);
@@ -193,12 +201,8 @@ void windowScene(const Json& options) {
     platform::Scene::addConnectedScene(scene);
   }
   // A change posts the scene's notifications, as on a phone.
-  if (auto state = stringField(options, "state")) platform::SceneEvents::setActivationState(scene, activationStateOf(*state));
-  if (options.contains("refuseGeometry")) {
-    auto refusal = stringField(options, "refuseGeometry");
-    scene->setGeometryRefusal(refusal ? std::optional<platform::Error>(platform::Error{"UISceneErrorDomain", 101, *refusal})
-                                      : std::nullopt);
-  }
+  if (activation) platform::SceneEvents::setActivationState(scene, *activation);
+  if (refusal) scene->setGeometryRefusal(*refusal);
 }
 
 void orientation(const Json& line, OutputWriter& out) {

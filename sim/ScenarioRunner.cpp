@@ -8,6 +8,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Idle.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/WorkTracker.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/ModuleHost.h"
@@ -79,13 +80,10 @@ void ScenarioRunner::handle(const Json& line) {
     if (!ms || *ms < 0) throw ScenarioError("\"advance\" must be a non-negative number of milliseconds");
     requireLaunched();
     requireRepresentableAdvance(*ms);
-    if (!platform::advance(std::chrono::milliseconds(*ms))) throw ScenarioError("work did not settle in time");
+    if (!platform::advance(std::chrono::milliseconds(*ms))) throw ScenarioError(unsettledWork());
     return;
   }
-  if (line.contains("settle")) {
-    if (!platform::settle()) throw ScenarioError("work did not settle in time");
-    return;
-  }
+  if (line.contains("settle")) return;  // every line ends by settling
   if (line.contains("app")) return app(line);
   if (line.contains("activity")) return activity(objectField(line, "activity"));
   if (line.contains("render")) return render(objectField(line, "render"));
@@ -110,6 +108,7 @@ void ScenarioRunner::launch(const Json& options) {
   const auto now = integerField(options, "now");
   const auto sandbox = stringField(options, "sandbox");
   const bool background = boolField(options, "background").value_or(false);
+  const NetworkSettings network = readNetworkSettings(options);
   std::optional<Json> launchOptions;
   if (auto it = options.find("launchOptions"); it != options.end() && !it->is_null()) {
     if (!it->is_object()) throw ScenarioError("\"launchOptions\" must be an object");
@@ -144,7 +143,7 @@ void ScenarioRunner::launch(const Json& options) {
   platform::Subscription newHosts = platform::ModuleHost::observeNewHosts(
       [this](const std::shared_ptr<platform::ModuleHost>& host) { listenTo(host); });
   // Results that waited for the app make this a background launch.
-  const auto waiting = prepareBackgroundTransfers(options);
+  const auto waiting = prepareBackgroundTransfers(network);
   if (mode == "app") {
     launchWholeApp(launchOptions, background || !waiting.empty());
     deliverBackgroundEvents(waiting, [this](const Json& line) { out_.write(line); });
@@ -251,8 +250,19 @@ void ScenarioRunner::render(const Json& options) {
 }
 
 void ScenarioRunner::settleAndReport() {
-  if (launched_) platform::settle();
-  reportSettledCalls();
+  const bool settled = !launched_ || platform::settle();
+  reportSettledCalls();  // first, so that only calls still pending are named
+  if (!settled) out_.write({{"error", unsettledWork()}});
+}
+
+std::string ScenarioRunner::unsettledWork() const {
+  std::string text = "work did not settle within " + std::to_string(platform::kDefaultSettleBound.count() / 1000) +
+                     " s; still pending: " + std::to_string(platform::WorkTracker::pending()) + " unit(s) of work";
+  if (!pending_.empty()) {
+    text += pending_.size() == 1 ? " and the call" : " and the calls";
+    for (const auto& p : pending_) text += " " + p.id.dump();
+  }
+  return text;
 }
 
 void ScenarioRunner::reportSettledCalls() {
@@ -291,8 +301,10 @@ void ScenarioRunner::shutDown() {
   shutDown_ = true;
   if (launched_) {
     platform::finishAllStreams();
-    platform::settle();
-    reportSettledCalls();
+    settleAndReport();
+    // What is still pending gets no result: say so rather than drop it.
+    for (const auto& p : pending_) out_.write({{"error", "call " + p.id.dump() + " was still pending at quit"}});
+    pending_.clear();
   }
   observers_.clear();
   // The listeners capture this: once cancelled they never run again, so

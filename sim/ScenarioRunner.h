@@ -40,6 +40,8 @@ private:
   platform::Json objectName(std::uint64_t objectId) const;
   void settleAndReport();
   void reportSettledCalls();
+  // The error text of a settle that reached its real-time bound.
+  std::string unsettledWork() const;
   platform::JavaScriptHandle& javaScript();
   void listenTo(const std::shared_ptr<platform::ModuleHost>& host);
   platform::Json resolveReferences(const platform::Json& value, std::size_t depth = 0) const;

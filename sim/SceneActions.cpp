@@ -80,7 +80,7 @@ std::vector<platform::URLContext> urlContexts(const Json& object) {
     if (!entry.is_object()) throw ScenarioError("each of \"urls\" must be a string or an object");
     platform::URLContext context{parseURL(requiredString(entry, "url")), {}};
     context.options.sourceApplication = stringField(entry, "sourceApplication");
-    if (auto a = entry.find("annotation"); a != entry.end()) context.options.annotation = *a;
+    if (auto a = entry.find("annotation"); a != entry.end() && !a->is_null()) context.options.annotation = *a;
     context.options.openInPlace = boolField(entry, "openInPlace").value_or(false);
     contexts.push_back(std::move(context));
   }

@@ -58,6 +58,21 @@ std::string applicationStateText(platform::ApplicationState state) {
   return "unknown";
 }
 
+namespace {
+
+// On the platform a Boolean is a number: a user info's 1 (a JSON push's
+// `1`) reads as true, 0 as false; other numbers do not convert.
+std::optional<bool> booleanOf(const DynamicValue& value) {
+  if (auto boolean = value.asBoolean()) return boolean;
+  if (auto number = value.asDouble()) {
+    if (*number == 0) return false;
+    if (*number == 1) return true;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Json buildRemoteNotificationPayload(const DynamicValue& userInfo, const std::string& appState) {
   const DynamicValue* itbl = userInfo.find("itbl");
   const DynamicValue* itblObject = itbl && itbl->isDictionary() ? itbl : nullptr;
@@ -67,8 +82,8 @@ Json buildRemoteNotificationPayload(const DynamicValue& userInfo, const std::str
     inner["notificationType"] = *type->asString();
   }
   if (itblObject) {
-    if (const auto* ghost = itblObject->find("isGhostPush"); ghost && ghost->asBoolean()) {
-      inner["isGhostPush"] = *ghost->asBoolean();
+    if (const auto* ghost = itblObject->find("isGhostPush")) {
+      if (auto value = booleanOf(*ghost)) inner["isGhostPush"] = *value;
     }
   }
   const DynamicValue* messageId = itblObject ? itblObject->find("messageId") : nullptr;

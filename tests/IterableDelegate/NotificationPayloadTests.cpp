@@ -129,6 +129,29 @@ TEST_F(PayloadStoreTest, acknowledgingTheCurrentPayloadRemovesItOnce) {
   EXPECT_FALSE(store().acknowledgePayload(current));
 }
 
+// Booleans are numbers on the platform: a stored true is acknowledged by 1,
+// a stored false by 0, and by nothing else.
+TEST_F(PayloadStoreTest, acknowledgingComparesBooleansAsTheNumbersTheyAre) {
+  struct Case {
+    const char* name;
+    Json given;
+    bool acknowledged;
+  };
+  const Case cases[] = {
+      {"true by 1", 1, true},    {"true by 1.0", 1.0, true}, {"true by true", true, true},
+      {"true by 2", 2, false},   {"true by 0", 0, false},    {"true by a text", "true", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    buildResponsePayload(responseWith(dict({{D::string("flags"), D::array({D::boolean(true), D::boolean(false)})}}),
+                                      std::nullopt));
+    Json given = *stored();
+    given["contentData"]["flags"] = Json::array({c.given, 0});
+    EXPECT_EQ(store().acknowledgePayload(given), c.acknowledged);
+    EXPECT_EQ(stored().has_value(), !c.acknowledged);
+  }
+}
+
 TEST_F(PayloadStoreTest, aPayloadTheWriterRefusesKeepsTheOneBefore) {
   buildResponsePayload(responseWith(dict({}), std::nullopt, "kept"));
   const Json kept = *stored();
@@ -186,10 +209,19 @@ TEST(RemoteNotificationPayload, itblRulesAndAppState) {
         {"isIterable", true},
         {"data", {{"data", {{"notificationType", "promo"}, {"isGhostPush", true}, {"messageId", "inner"}}}}}}},
       {"messageId of the wrong type falls back; wrong types are left out",
-       dict({{D::string("itbl"), dict({{D::string("isGhostPush"), D::integer(1)}, {D::string("messageId"), D::integer(9)}})},
+       dict({{D::string("itbl"), dict({{D::string("isGhostPush"), D::integer(2)}, {D::string("messageId"), D::integer(9)}})},
              {D::string("messageId"), D::string("top")},
              {D::string("notificationType"), D::integer(3)}}),
        {{"appState", "active"}, {"isIterable", true}, {"data", {{"data", {{"messageId", "top"}}}}}}},
+      {"a Boolean is a number on the platform: a JSON push's 1 and 0 are true and false",
+       dict({{D::string("itbl"), dict({{D::string("isGhostPush"), D::integer(1)}})}}),
+       {{"appState", "active"}, {"isIterable", true}, {"data", {{"data", {{"isGhostPush", true}}}}}}},
+      {"0 is false",
+       dict({{D::string("itbl"), dict({{D::string("isGhostPush"), D::integer(0)}})}}),
+       {{"appState", "active"}, {"isIterable", true}, {"data", {{"data", {{"isGhostPush", false}}}}}}},
+      {"a text does not convert",
+       dict({{D::string("itbl"), dict({{D::string("isGhostPush"), D::string("true")}})}}),
+       {{"appState", "active"}, {"isIterable", true}, {"data", {{"data", Json::object()}}}}},
       {"no itbl", dict({{D::string("messageId"), D::integer(1)}}),
        {{"appState", "active"}, {"isIterable", false}, {"data", {{"data", Json::object()}}}}},
   };

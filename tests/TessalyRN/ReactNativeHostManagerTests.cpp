@@ -94,6 +94,24 @@ TEST_F(HostManagerTest, initializeRunsOncePerProcessWithAPlainDelegate) {
   EXPECT_TRUE(platform::ReactNativeFactory::starts().calls().empty());
 }
 
+// In brownfield mode the host's provider comes first in the module host's
+// lookup; initialize makes the framework's own all the same.
+TEST_F(HostManagerTest, initializeMakesTheFrameworksProviderAlsoWhenTheHostHasOne) {
+  static int hostProvidersMade = 0;
+  struct HostProvider final : platform::ModulesProvider {
+    HostProvider() { ++hostProvidersMade; }
+    std::vector<platform::ModuleClass> getModuleClasses() override { return {}; }
+    std::vector<platform::SubscriberClass> getAppDelegateSubscribers() override { return {}; }
+  };
+  testing::writeFile(platform::Sandbox::mainBundle() / "Info.json", R"({"CFBundleName": "Tessaly"})");
+  ASSERT_EQ(platform::modulesProviderClassNames().front(), "Tessaly.ExpoModulesProvider");
+  platform::ClassRegistry::registerClass("Tessaly.ExpoModulesProvider", [] { return std::make_shared<HostProvider>(); });
+  manager_.initialize();
+  platform::ClassRegistry::unregisterClass("Tessaly.ExpoModulesProvider");
+  EXPECT_EQ(providersMade, 1);
+  EXPECT_EQ(hostProvidersMade, 0);
+}
+
 TEST_F(HostManagerTest, everyLoadAfterTheFirstDropsTheHostAndRebuilds) {
   manager_.initialize();
   auto first = manager_.reactNativeFactory();

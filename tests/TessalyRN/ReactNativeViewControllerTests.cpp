@@ -202,6 +202,25 @@ TEST_F(ScreensTest, theRuntimeSelectorMakesAController) {
   EXPECT_FALSE(screen->launchOptions());
 }
 
+// A message by selector reaches a controller's handlers, as the
+// notification center's would.
+TEST_F(ScreensTest, runtimeMessagesByTheHandlersSelectorsReachAController) {
+  auto screen = push("Reader");
+  EXPECT_EQ(screen->runtimeClassName(), kReactNativeViewControllerRuntimeName);
+  auto cls = platform::ClassRegistry::lookup(kReactNativeViewControllerRuntimeName);
+  ASSERT_TRUE(cls);
+  EXPECT_TRUE(cls->instancesRespondToSelector("popToNative:"));
+  EXPECT_TRUE(cls->instancesRespondToSelector("setNativeBackEnabled:"));
+
+  EXPECT_TRUE(platform::ClassRegistry::send(
+      screen, "setNativeBackEnabled:", {platform::Notification{kSetNativeBackEnabledNotification, nullptr, {{"enabled", false}}}}));
+  EXPECT_TRUE(platform::ClassRegistry::send(
+      screen, "popToNative:", {platform::Notification{kPopToNativeNotification, nullptr, {{"animated", true}}}}));
+  env_.settle();
+  EXPECT_EQ(enabledFlags(), (std::vector<bool>{false, false, false, true, true}));
+  EXPECT_EQ(pops(), (std::vector<std::pair<std::string, bool>>{{"Reader", true}}));
+}
+
 TEST(ReactNativeViewControllerDeathTest, unsupportedInitialisersStopWithTheirMessages) {
   EXPECT_DEATH(ReactNativeViewController{platform::Coder{}}, "init\\(coder:\\) has not been implemented");
   EXPECT_DEATH((ReactNativeViewController{std::nullopt, nullptr}),

@@ -171,4 +171,24 @@ TEST_F(DeviceServiceScenarioTest, badDeviceServiceLinesGiveErrors) {
   EXPECT_EQ(withKey(lines, "error").size(), 14u);
 }
 
+// A refused line changes nothing: a scene refused for its state is not
+// connected, so a later lock asks it for no geometry; an annotation of null
+// is no annotation.
+TEST_F(DeviceServiceScenarioTest, refusedLinesChangeNothingAndANullAnnotationIsAbsent) {
+  const auto lines = play(
+      "{\"launch\": {\"mode\": \"app\", \"systemVersion\": \"17.4\"}}\n"
+      "{\"windowScene\": {\"name\": \"main\", \"state\": \"sideways\"}}\n"
+      "{\"windowScene\": {\"name\": \"main\", \"refuseGeometry\": 5}}\n"
+      "{\"call\": \"NativeOrientation.lockAsync\", \"args\": [\"landscape\"], \"id\": \"lock\"}\n"
+      "{\"scene\": {\"action\": \"connect\", \"id\": \"main\", \"urls\": "
+      "[{\"url\": \"tessaly://series/42/read\", \"annotation\": null}]}}\n"
+      "{\"quit\": true}\n");
+  EXPECT_EQ(withKey(lines, "error").size(), 2u);
+  EXPECT_TRUE(withKey(lines, "geometryRequest").empty());
+  for (const auto& l : withKey(lines, "linking")) {
+    EXPECT_FALSE(l.contains("options") && l["options"].contains("UIApplicationOpenURLOptionsAnnotationKey")) << l.dump();
+  }
+  EXPECT_FALSE(withKey(lines, "linking").empty());
+}
+
 }  // namespace

@@ -1,14 +1,20 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +26,49 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// A loopback HTTP server that answers every request with a long body, one
+// byte every half second, until it is destroyed: a download that never ends
+// within the runner's settle bound and never goes idle long enough to time out.
+class DrippingServer {
+public:
+  DrippingServer() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listenFd_, 4);
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int fd = ::accept(listenFd_, nullptr, nullptr);
+      if (fd < 0) return;
+      char request[4096];
+      (void)::recv(fd, request, sizeof request, 0);
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n";
+      (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+      while (!stopping_ && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1) {
+        for (int i = 0; i < 10 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ::close(fd);
+    });
+  }
+  ~DrippingServer() {
+    stopping_ = true;
+    ::shutdown(listenFd_, SHUT_RDWR);
+    ::close(listenFd_);
+    thread_.join();
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
 
 struct RunnerRun {
   int exitStatus = -1;  // -1 when a signal ended the runner
@@ -172,6 +221,32 @@ TEST_F(ScenarioRunnerTest, aCrashIsUploadedByTheNextRunOverTheSameSandbox) {
   }
   EXPECT_TRUE(sawUpload);
   EXPECT_FALSE(fs::exists(fs::path(sandbox) / "Library" / "Caches" / "crash-report.json"));
+}
+
+// The two crash scenario files, over a sandbox of the test's own: the
+// second run's upload finds no server, says so, and keeps the report.
+TEST_F(ScenarioRunnerTest, theCrashScenariosCrashAndThenFailToUploadToAnAbsentHost) {
+  const auto scenario = [this](const char* name) {
+    std::ifstream file(fs::path(TESSALY_SCENARIO_DIR) / name);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string lines = text.str();
+    const std::string fixed = "/tmp/tessaly-crash-demo";
+    for (auto at = lines.find(fixed); at != std::string::npos; at = lines.find(fixed)) {
+      lines.replace(at, fixed.size(), (dir_ / "sandbox").string());
+    }
+    return lines;
+  };
+  EXPECT_NE(play(scenario("crash.jsonl")).signal, 0);
+  const RunnerRun upload = play(scenario("crash-upload.jsonl"));
+  EXPECT_EQ(upload.exitStatus, 0);
+  EXPECT_TRUE(withKey(upload, "error").empty());
+  std::vector<json> failures;
+  for (const auto& e : withKey(upload, "event")) {
+    if (e["event"]["name"] == "onUploadFailed") failures.push_back(e["event"]["body"]);
+  }
+  EXPECT_EQ(failures, (std::vector<json>{{{"error", "Could not connect to the server."}}}));
+  EXPECT_TRUE(fs::exists(dir_ / "sandbox" / "Library" / "Caches" / "crash-report.json"));
 }
 
 TEST_F(ScenarioRunnerTest, scenesTakeOverAndTheBootSplashWaitsForContent) {
@@ -405,6 +480,43 @@ TEST_F(ScenarioRunnerTest, badBrownfieldLinesGiveErrors) {
   EXPECT_EQ(withKey(run, "error").size(), 9u);
   ASSERT_NE(resultOf(run, "4"), nullptr);
   EXPECT_TRUE(resultOf(run, "4")->contains("rejected"));
+}
+
+// A download that outlasts the settle bound: the settle after the line and
+// the one at quit each say what is still pending, and the call that never
+// settled is named at quit instead of vanishing.
+TEST_F(ScenarioRunnerTest, workThatDoesNotSettleInTimeIsReportedAndNotDropped) {
+  DrippingServer server;
+  const json launch = {{"launch", {{"mode", "app"}, {"coverResourceTimeout", 120}}}};
+  const json save = {{"call", "ActivityController.saveImageToSharedGroup"},
+                     {"args", {server.url("/covers/slow.png")}},
+                     {"id", "slow"}};
+  const RunnerRun run = play(launch.dump() + "\n" + save.dump() + "\n{\"quit\": true}\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(resultOf(run, "slow"), nullptr);
+  const auto errors = withKey(run, "error");
+  ASSERT_EQ(errors.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    const std::string text = errors[i]["error"];
+    EXPECT_NE(text.find("did not settle within 10 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("the call \"slow\""), std::string::npos) << text;
+  }
+  EXPECT_EQ(errors[2]["error"], "call \"slow\" was still pending at quit");
+}
+
+// A launch refused for any of its fields leaves the runner unlaunched, so
+// the next good launch starts the app.
+TEST_F(ScenarioRunnerTest, aRefusedLaunchCanBeFollowedByAGoodOne) {
+  for (const char* bad : {"\"coverRequestTimeout\": -1", "\"coverResourceTimeout\": \"long\"", "\"trustedCA\": 7"}) {
+    SCOPED_TRACE(bad);
+    const RunnerRun run = play(std::string("{\"launch\": {\"mode\": \"app\", ") + bad + "}}\n" +
+                               "{\"launch\": {\"mode\": \"app\"}}\n"
+                               "{\"call\": \"ActivityController.listOfActivities\", \"id\": \"list\"}\n"
+                               "{\"quit\": true}\n");
+    EXPECT_EQ(withKey(run, "error").size(), 1u);
+    ASSERT_NE(resultOf(run, "list"), nullptr);
+    EXPECT_EQ((*resultOf(run, "list"))["resolved"], json::array());
+  }
 }
 
 }  // namespace
