@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/foundation/DirectorySync.h"
 #include "platform/foundation/FileManager.h"
 
 namespace platform {
@@ -28,14 +29,6 @@ Error fileError(int errorNumber, const fs::path& path, const char* action) {
   return Error{kFileErrorDomain, code,
                "The file \"" + path.filename().string() + "\" couldn't be " + action + ": " +
                    std::strerror(errorNumber) + "."};
-}
-
-void syncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/foundation/DirectorySync.h"
 #include "platform/foundation/Sandbox.h"
 
 namespace platform {
@@ -29,14 +30,6 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-void syncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 std::string temporarySuffix() {
   thread_local std::mt19937_64 generator{std::random_device{}()};
   std::ostringstream out;
@@ -45,6 +38,14 @@ std::string temporarySuffix() {
 }
 
 }  // namespace
+
+void syncDirectory(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
 
 bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes, WriteDurability durability) {
   const bool synced = durability == WriteDurability::Synced;

@@ -8,14 +8,14 @@
 namespace platform {
 namespace {
 
-struct Chain {
+struct RegisteredChain {
   Mutex mutex;
   bool loaded GUARDED_BY(mutex) = false;
   std::vector<std::shared_ptr<AppDelegateSubscriber>> subscribers GUARDED_BY(mutex);
 };
 
-Chain& chain() {
-  static Chain* c = new Chain;
+RegisteredChain& registeredChain() {
+  static RegisteredChain* c = new RegisteredChain;
   return *c;
 }
 
@@ -23,9 +23,9 @@ Chain& chain() {
 // reach back into the registry.
 void loadOnce() {
   {
-    MutexLock lock(chain().mutex);
-    if (chain().loaded) return;
-    chain().loaded = true;
+    MutexLock lock(registeredChain().mutex);
+    if (registeredChain().loaded) return;
+    registeredChain().loaded = true;
   }
   std::vector<std::shared_ptr<AppDelegateSubscriber>> made;
   if (auto provider = makeModulesProvider()) {
@@ -33,22 +33,22 @@ void loadOnce() {
       if (auto s = cls.make ? cls.make() : nullptr) made.push_back(std::move(s));
     }
   }
-  MutexLock lock(chain().mutex);
-  chain().subscribers.insert(chain().subscribers.begin(), made.begin(), made.end());
+  MutexLock lock(registeredChain().mutex);
+  registeredChain().subscribers.insert(registeredChain().subscribers.begin(), made.begin(), made.end());
 }
 
 }  // namespace
 
 std::vector<std::shared_ptr<AppDelegateSubscriber>> AppDelegateSubscriberRegistry::subscribers() {
   loadOnce();
-  MutexLock lock(chain().mutex);
-  return chain().subscribers;
+  MutexLock lock(registeredChain().mutex);
+  return registeredChain().subscribers;
 }
 
 void AppDelegateSubscriberRegistry::registerSubscriber(std::shared_ptr<AppDelegateSubscriber> subscriber) {
   loadOnce();
-  MutexLock lock(chain().mutex);
-  chain().subscribers.push_back(std::move(subscriber));
+  MutexLock lock(registeredChain().mutex);
+  registeredChain().subscribers.push_back(std::move(subscriber));
 }
 
 }  // namespace platform

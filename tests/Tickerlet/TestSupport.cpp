@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "Tickerlet/SharedImage.h"
 

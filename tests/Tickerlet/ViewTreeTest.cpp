@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Json.h"
 #include "platform/view/ActivityPresentation.h"
 #include "platform/view/ViewSerialization.h"
 
