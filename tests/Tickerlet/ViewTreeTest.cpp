@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/view/ActivityPresentation.h"
+#include "platform/foundation/Json.h"
 #include "platform/view/ViewSerialization.h"
 
 namespace platform::view {
