@@ -1,6 +1,5 @@
 #include "CoverServer.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include <httplib.h>
@@ -101,10 +100,6 @@ namespace {
 
 using platform::testing::TestPicture;
 
-TestPicture flat(int width, int height, std::uint8_t value) {
-  return {width, height, [=](int, std::uint8_t* rgba) { std::fill_n(rgba, static_cast<size_t>(width) * 4, value); }};
-}
-
 // Pseudo-random bytes in every channel, alpha too, so nothing compresses.
 TestPicture noise(int width, int height) {
   return {width, height, [=](int y, std::uint8_t* rgba) {
@@ -121,9 +116,9 @@ TestPicture noise(int width, int height) {
 }  // namespace
 
 std::string pngBytes(int width, int height, bool noisy) {
-  return platform::testing::pngFile(noisy ? noise(width, height) : flat(width, height, 0x80));
+  return platform::testing::pngFile(noisy ? noise(width, height) : platform::testing::solid(width, height, {0x80, 0x80, 0x80, 0x80}));
 }
 
-std::string jpegBytes(int width, int height) { return platform::testing::jpegFile(flat(width, height, 0x40)); }
+std::string jpegBytes(int width, int height) { return platform::testing::jpegFile(platform::testing::solid(width, height, {0x40, 0x40, 0x40, 0xFF})); }
 
 }  // namespace tessaly::testing
