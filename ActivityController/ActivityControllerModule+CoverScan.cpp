@@ -1,6 +1,8 @@
-// Making remote covers of running activities local: one activity as it
-// arrives, and scans over all running activities, at most one at a time.
+// Making remote covers local: one activity as it arrives, scans over all
+// running activities (at most one at a time), and the function
+// "saveImageToSharedGroup".
 #include "ActivityController/ActivityControllerModule.h"
+#include "ActivityController/ActivityResults.h"
 #include "ActivityController/ActivityState.h"
 #include "ActivityController/ActivityTokenEvent.h"
 #include "ActivityController/BackgroundExecution.h"
@@ -115,6 +117,20 @@ std::optional<std::string> ActivityControllerModule::localizeCover(const LiveAct
                                                                relevance});
   platform::debugLog("Localized remote cover for activity " + activity.id());
   return text;
+}
+
+void ActivityControllerModule::saveImageToSharedGroup(const std::string& urlString, const platform::Promise& promise) {
+  platform::spawnTask([self = self(), urlString, promise] {
+    const CoverDownloadResult result = CoverStore::shared().download(urlString, CoverDownloadTrigger::app, std::nullopt);
+    ActivitySaveImageResponse response;
+    if (result.succeeded() && result.fileName) {
+      response.path = result.fileName;
+      response.isSuccess = true;
+    } else {
+      response.message = result.message.value_or("Failed to download image.");
+    }
+    promise.resolve(response.toValue());
+  });
 }
 
 }  // namespace tessaly

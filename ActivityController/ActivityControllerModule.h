@@ -115,6 +115,8 @@ private:
   // (ActivityControllerModule+BackgroundCovers.cpp).
   void attachBackgroundCovers();
   void detachBackgroundCovers();
+  // Downloads one cover into the shared group
+  // (ActivityControllerModule+CoverScan.cpp).
   void saveImageToSharedGroup(const std::string& urlString, const platform::Promise& promise);
 
   // One running activity's group and sort keys for the duplicate check,

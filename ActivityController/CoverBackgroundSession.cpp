@@ -98,7 +98,7 @@ CoverDownloadReport CoverBackgroundSession::baseReport(const platform::Backgroun
 void CoverBackgroundSession::didFinishDownloading(const platform::BackgroundDownloadTask& task,
                                                   const std::filesystem::path& location) {
   CoverDownloadReport report = baseReport(task);
-  const auto destination = report.fileName ? CoverStore::destinationURL(*report.fileName) : std::nullopt;
+  const auto destination = report.fileName ? CoverStore::destinationPath(*report.fileName) : std::nullopt;
   if (!destination) {
     report.reason = "no_app_group";
     report.message = "Can't get access to the app group container";

@@ -25,7 +25,7 @@ std::optional<std::string> CoverStore::coverFileName(const platform::URL& url) {
   return name;
 }
 
-std::optional<fs::path> CoverStore::destinationURL(const std::string& fileName) {
+std::optional<fs::path> CoverStore::destinationPath(const std::string& fileName) {
   auto container = FileManager::containerPath(appGroupIdentifier());
   if (!container) return std::nullopt;
   return *container / fileName;

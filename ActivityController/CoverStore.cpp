@@ -121,7 +121,7 @@ CoverDownloadResult CoverStore::attempt(const platform::URL& url, const std::str
   report.fileName = fileName;
   report.activityId = activityId;
 
-  const auto destination = destinationURL(fileName);
+  const auto destination = destinationPath(fileName);
   if (!destination) {
     report.reason = "no_app_group";
     return finishAttempt(std::move(report), "Can't get access to the app group container");

@@ -49,7 +49,7 @@ public:
   void setTimeouts(double request, double resource);
 
   static std::optional<std::string> coverFileName(const platform::URL& url);
-  static std::optional<std::filesystem::path> destinationURL(const std::string& fileName);
+  static std::optional<std::filesystem::path> destinationPath(const std::string& fileName);
   static CoverSave saveDownloadedCover(const std::filesystem::path& location,
                                        const std::optional<platform::URLResponse>& response,
                                        const std::filesystem::path& destination);

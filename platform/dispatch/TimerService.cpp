@@ -75,14 +75,6 @@ void runRealTimerThread() {
 
 }  // namespace
 
-std::shared_ptr<TaskQueue> TaskQueue::owner() {
-  auto owning = weak_from_this().lock();
-  if (!owning) fatalError("queue " + label() + " is not shared-owned");
-  return owning;
-}
-
-void TaskQueue::postAfter(Duration delay, Task task) { TimerService::schedule(delay, owner(), std::move(task)); }
-
 TimerId TimerService::schedule(Duration delay, TaskQueue& queue, Task task) {
   return schedule(delay, queue.owner(), std::move(task));
 }

@@ -33,28 +33,6 @@ void runBody(const FunctionDefinition& fn, const Arguments& args, const std::sha
 
 }  // namespace
 
-void Module::sendEvent(const std::string& name, Value body) {
-  std::shared_ptr<ModuleHost> host;
-  std::string moduleName;
-  {
-    MutexLock lock(mutex_);
-    host = host_.lock();
-    moduleName = name_;
-  }
-  if (host) host->emit(moduleName, name, std::move(body));
-}
-
-std::shared_ptr<ModuleHost> Module::host() const {
-  MutexLock lock(mutex_);
-  return host_.lock();
-}
-
-void Module::attach(const std::shared_ptr<ModuleHost>& host, std::string name) {
-  MutexLock lock(mutex_);
-  host_ = host;
-  name_ = std::move(name);
-}
-
 ModuleHost::ModuleHost() : callQueue_(SerialQueue::make("expo.modules.AsyncFunctionQueue")) {}
 
 namespace {

@@ -14,6 +14,12 @@
 
 namespace platform::testing {
 
+TestPicture solid(int width, int height, Rgba color) {
+  return {width, height, [=](int, std::uint8_t* out) {
+            for (int x = 0; x < width; ++x) std::copy(color.begin(), color.end(), out + 4 * x);
+          }};
+}
+
 TestPicture quadrants(int width, int height, bool clearTopLeft) {
   return {width, height, [=](int y, std::uint8_t* out) {
             for (int x = 0; x < width; ++x) {

@@ -23,6 +23,8 @@ struct TestPicture {
   std::function<void(int y, std::uint8_t* rgba)> row;  // width * 4 bytes of row y
 };
 
+// One colour throughout.
+TestPicture solid(int width, int height, Rgba color);
 // Four quadrants: red | green over blue | white; with `clearTopLeft` the red
 // one is fully transparent instead.
 TestPicture quadrants(int width, int height, bool clearTopLeft = false);

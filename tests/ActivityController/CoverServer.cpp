@@ -1,13 +1,10 @@
 #include "CoverServer.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 #include <httplib.h>
+
+#include "platform/testing/ImageWriters.h"
 
 // Debian's cpp-httplib is a shared library built without ThreadSanitizer, so
 // the sanitizer cannot see its thread pool's locking and would report its
@@ -99,54 +96,29 @@ int CoverServer::requests(const std::string& path) const {
   return it == counts_.end() ? 0 : it->second;
 }
 
-std::string pngBytes(int width, int height, bool noisy) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0x80);
-  if (noisy) {
-    std::uint32_t x = 2463534242u;
-    for (auto& p : pixels) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      p = static_cast<unsigned char>(x);
-    }
-  }
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
+namespace {
+
+using platform::testing::TestPicture;
+
+// Pseudo-random bytes in every channel, alpha too, so nothing compresses.
+TestPicture noise(int width, int height) {
+  return {width, height, [=](int y, std::uint8_t* rgba) {
+            std::uint32_t x = 2463534242u ^ static_cast<std::uint32_t>(y) * 2654435761u;
+            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i) {
+              x ^= x << 13;
+              x ^= x >> 17;
+              x ^= x << 5;
+              rgba[i] = static_cast<std::uint8_t>(x);
+            }
+          }};
 }
 
-std::string jpegBytes(int width, int height) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 3, 0x40);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
+}  // namespace
+
+std::string pngBytes(int width, int height, bool noisy) {
+  return platform::testing::pngFile(noisy ? noise(width, height) : platform::testing::solid(width, height, {0x80, 0x80, 0x80, 0x80}));
 }
+
+std::string jpegBytes(int width, int height) { return platform::testing::jpegFile(platform::testing::solid(width, height, {0x40, 0x40, 0x40, 0xFF})); }
 
 }  // namespace tessaly::testing

@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/testing/ImageWriters.h"
 #include "Tickerlet/SharedImage.h"
 
 namespace tickerlet::fixtures {
@@ -39,44 +37,11 @@ ActivityState typicalRewardsState() {
 std::string stateText(const ActivityState& state) { return encodeActivityState(state).dump(); }
 
 std::string pngBytes(int width, int height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4), 0x80);
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::string out(size, '\0');
-  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
-  out.resize(size);
-  return out;
+  return platform::testing::pngFile(platform::testing::solid(width, height, {0x80, 0x80, 0x80, 0x80}));
 }
 
 std::string jpegBytes(int width, int height) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(width * 3), 0x40);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
+  return platform::testing::jpegFile(platform::testing::solid(width, height, {0x40, 0x40, 0x40, 0xFF}));
 }
 
 void SandboxTest::SetUp() {
