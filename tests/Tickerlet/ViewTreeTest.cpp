@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/view/ActivityPresentation.h"
-#include "platform/foundation/Json.h"
 #include "platform/view/ViewSerialization.h"
 
 namespace platform::view {
