@@ -26,7 +26,7 @@
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/modulehost/Module.h"
 
 namespace tessaly {

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace tessaly {
 

@@ -25,8 +25,8 @@
 #include "ActivityController/CoverDownloadTrigger.h"
 #include "ActivityController/CoverRefresh.h"
 #include "platform/dispatch/DispatchGroup.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
+#include "platform/locking/Mutex.h"
 #include "platform/net/BackgroundURLSession.h"
 
 namespace tessaly {

@@ -10,7 +10,7 @@
 
 #include "ActivityController/CoverDownloadReport.h"
 #include "platform/foundation/JsonFwd.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace tessaly {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/dispatch/DispatchGroup.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace tessaly {
 

@@ -25,8 +25,8 @@
 #include "ActivityController/CoverDownloadTrigger.h"
 #include "platform/dispatch/AsyncValue.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
+#include "platform/locking/Mutex.h"
 #include "platform/net/URLResponse.h"
 #include "platform/net/URLSession.h"
 

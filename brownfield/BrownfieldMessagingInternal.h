@@ -15,7 +15,7 @@
 
 #include "brownfield/BrownfieldMessage.h"
 #include "platform/foundation/ListenerSlot.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace tessaly {
 

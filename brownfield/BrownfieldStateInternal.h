@@ -18,7 +18,7 @@
 #include "brownfield/ListenerRef.h"
 #include "brownfield/SharedState.h"
 #include "platform/combine/AnyCancellable.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace tessaly {
 

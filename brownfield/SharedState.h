@@ -7,7 +7,7 @@
 #include <string>
 
 #include "brownfield/SharedValue.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/modulehost/SharedObject.h"
 
 namespace tessaly {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Json.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace sim {
 

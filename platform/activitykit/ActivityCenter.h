@@ -76,7 +76,7 @@
 #include "platform/activitykit/ActivityTypes.h"
 #include "platform/dispatch/AsyncStream.h"
 #include "platform/dispatch/TimerService.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

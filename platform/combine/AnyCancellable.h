@@ -7,7 +7,7 @@
 // that won).
 #include <functional>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform::combine {
 

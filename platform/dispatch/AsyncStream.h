@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "platform/dispatch/WorkTracker.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/WorkTracker.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "platform/dispatch/TaskQueue.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -2,14 +2,14 @@
 
 #include "platform/dispatch/SaturatingTime.h"
 #include "platform/dispatch/SerialQueue.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 #include <condition_variable>
 #include <map>
 #include <thread>
 
 #include "platform/dispatch/Fatal.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

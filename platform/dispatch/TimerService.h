@@ -16,7 +16,7 @@
 
 #include "platform/dispatch/TaskQueue.h"
 #include "platform/dispatch/WorkTracker.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/dispatch/Fatal.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

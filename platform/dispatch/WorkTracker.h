@@ -18,7 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

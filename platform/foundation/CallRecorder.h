@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/ListenerList.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

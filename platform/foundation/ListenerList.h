@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/foundation/ListenerSlot.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Subscription.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -20,7 +20,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ListenerSlot.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

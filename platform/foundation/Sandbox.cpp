@@ -1,5 +1,5 @@
 #include "platform/foundation/Sandbox.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 #include <cstdlib>
 #include <mutex>

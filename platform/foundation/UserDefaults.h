@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Json.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/Subscription.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/modulehost/AppDelegateSubscriberRegistry.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/modulehost/ModuleHost.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

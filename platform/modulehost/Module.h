@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/modulehost/ModuleDefinition.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

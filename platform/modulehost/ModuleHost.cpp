@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/ListenerList.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/log/LogSink.h"
 
 namespace platform {

@@ -26,8 +26,8 @@
 
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/ListenerSlot.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Subscription.h"
+#include "platform/locking/Mutex.h"
 #include "platform/modulehost/Module.h"
 #include "platform/modulehost/SharedObject.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 namespace {

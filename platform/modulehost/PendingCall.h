@@ -3,7 +3,7 @@
 // first (later outcomes are ignored), and readable from any thread.
 #include <optional>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/modulehost/CallOutcome.h"
 
 namespace platform {

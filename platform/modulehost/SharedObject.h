@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/foundation/ListenerList.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Subscription.h"
+#include "platform/locking/Mutex.h"
 #include "platform/modulehost/CallOutcome.h"
 
 namespace platform {

@@ -33,8 +33,8 @@
 #include <condition_variable>
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
+#include "platform/locking/Mutex.h"
 #include "platform/net/URLResponse.h"
 
 namespace platform {

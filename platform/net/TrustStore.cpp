@@ -1,6 +1,6 @@
 #include "platform/net/TrustStore.h"
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
 #include "platform/net/URLSessionConfiguration.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

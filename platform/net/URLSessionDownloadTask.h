@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
 #include "platform/net/URLSession.h"

@@ -1,6 +1,6 @@
 #include "platform/reactnative/RootViewFactory.h"
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/uikit/Screen.h"
 
 namespace platform {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/runtime/RuntimeObject.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@
 
 #include "platform/runtime/RuntimeObject.h"
 #include "platform/uikit/Scene.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include "platform/foundation/CallRecorder.h"
 #include "platform/runtime/RuntimeObject.h"
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

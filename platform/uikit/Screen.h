@@ -4,7 +4,7 @@
 // thread.
 #include <mutex>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/foundation/CallRecorder.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/usernotifications/UserNotificationCenterDelegate.h"
 
 namespace platform {

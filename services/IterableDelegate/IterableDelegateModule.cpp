@@ -1,6 +1,6 @@
 #include "services/IterableDelegate/IterableDelegateModule.h"
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "services/IterableDelegate/NotificationResponsePayloadStore.h"
 
 namespace tessaly {

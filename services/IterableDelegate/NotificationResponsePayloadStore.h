@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/foundation/JsonFwd.h"
-#include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/locking/Mutex.h"
 
 namespace tessaly {
 

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <memory>
 #include "platform/crash/UncaughtExceptionHandler.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 
 namespace tessaly {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/dispatch/SerialQueue.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/modulehost/Module.h"
 #include "platform/net/URLSession.h"
 #include "services/NativeCrashLogger/CrashContext.h"

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include <string>
 #include <thread>
 

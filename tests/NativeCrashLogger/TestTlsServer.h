@@ -12,7 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include <string>
 #include <thread>
 #include <vector>

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "brownfield/BrownfieldMessaging.h"
 #include "brownfield/BrownfieldMessagingInternal.h"
 #include "brownfield/BrownfieldState.h"

@@ -11,7 +11,7 @@
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
-#include "platform/foundation/Mutex.h"
+#include "platform/locking/Mutex.h"
 #include "platform/testing/TestEnvironment.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 // nothing. The clang build compiles with -Wthread-safety and checks that every
 // access to a GUARDED_BY member holds its lock, that REQUIRES helpers are
 // called with it held and that EXCLUDES functions are called without it.
-// Use them with platform::Mutex (platform/foundation/Mutex.h): std::mutex
+// Use them with platform::Mutex (platform/locking/Mutex.h): std::mutex
 // carries no annotations in libstdc++.
 
 #if defined(__clang__)

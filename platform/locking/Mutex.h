@@ -5,7 +5,7 @@
 // Neither is recursive; taking a Mutex twice on one thread deadlocks.
 #include <mutex>
 
-#include "platform/foundation/ThreadAnnotations.h"
+#include "platform/locking/ThreadAnnotations.h"
 
 namespace platform {
 
