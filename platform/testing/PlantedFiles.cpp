@@ -41,7 +41,7 @@ void plant(PlantedFile kind, const fs::path& path, const std::string& wellFormed
 FifoRelease::FifoRelease(std::vector<fs::path> paths, std::chrono::milliseconds patience)
     : paths_(std::move(paths)) {
   watcher_ = std::thread([this, patience] {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (stop_.wait_for(lock, patience, [this] { return stopping_; })) return;
     while (!stopping_) {
       for (const auto& path : paths_) {
@@ -61,7 +61,7 @@ FifoRelease::FifoRelease(std::vector<fs::path> paths, std::chrono::milliseconds 
 
 FifoRelease::~FifoRelease() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   stop_.notify_all();

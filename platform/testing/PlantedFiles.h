@@ -6,11 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/locking/Mutex.h"
 
 namespace platform::testing {
 
@@ -53,9 +54,9 @@ public:
 
 private:
   std::vector<std::filesystem::path> paths_;
-  std::mutex mutex_;
-  std::condition_variable stop_;
-  bool stopping_ = false;
+  platform::Mutex mutex_;
+  std::condition_variable_any stop_;
+  bool stopping_ = false;  // under mutex_
   std::atomic<bool> released_{false};
   std::thread watcher_;
 };

@@ -72,7 +72,7 @@ TEST_F(BrownfieldConcurrencyTest, theModuleComesAndGoesWhileTheHostSendsAndReads
   // What JavaScript heard while it observed: each message whole, at most
   // once, and in the order its sender sent it; nothing after the listener's
   // removal returned.
-  std::mutex mutex;
+  platform::Mutex mutex;
   std::vector<std::vector<Json>> heard;  // one list per observing round
   std::atomic<int> late{0};
   std::atomic<bool> started{false}, done{false};
@@ -82,14 +82,14 @@ TEST_F(BrownfieldConcurrencyTest, theModuleComesAndGoesWhileTheHostSendsAndReads
       auto closed = std::make_shared<std::atomic<bool>>(false);
       std::size_t round;
       {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         round = heard.size();
         heard.emplace_back();
       }
       auto listener =
           host_->addEventListener("ExpoBrownfieldModule", [&, closed, round](const platform::ModuleEvent& e) {
             if (*closed) ++late;
-            std::lock_guard lock(mutex);
+            platform::MutexLock lock(mutex);
             heard[round].push_back(e.body);
           });
       started = true;
