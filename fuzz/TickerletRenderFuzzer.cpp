@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Tickerlet/RenderPresentation.h"
+#include "platform/foundation/Json.h"
 #include "platform/log/LogSink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
