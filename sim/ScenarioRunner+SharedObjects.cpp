@@ -1,4 +1,4 @@
-// Shared objects as the JavaScript layer uses them, and the brownfield host.
+// Shared objects as the JavaScript layer uses them.
 // A scenario names an object by the id of the call that gave it:
 // {"call": "SharedState.set", "on": "<call id>", "args": [...]} calls a class
 // function on it, {"construct": "Module.Class", "args": [...], "id": ...}
@@ -8,7 +8,6 @@
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
 #include "sim/ScenarioRunner.h"
-#include "sim/BrownfieldHost.h"
 
 namespace sim {
 using platform::Json;
@@ -50,7 +49,7 @@ void ScenarioRunner::callOnObject(const Json& line) {
   }
   const std::string className = it->second["$sharedObject"].value("class", "");
   if (className != name.substr(0, dot)) throw ScenarioError("\"" + on + "\" is a " + className + ", not a " + name.substr(0, dot));
-  auto& js = javaScript();
+  auto& js = attachToCurrentHost();
   const Json id = line.contains("id") ? line["id"] : Json(nullptr);
   pending_.push_back({id, js.host()->callObjectFunction(it->second, name.substr(dot + 1), resolveReferences(argumentsOf(line)))});
   reportSettledCalls();
@@ -61,19 +60,12 @@ void ScenarioRunner::construct(const Json& line) {
   const std::string name = requiredString(line, "construct");
   const auto dot = name.find('.');
   if (dot == std::string::npos) throw ScenarioError("\"construct\" must name \"Module.Class\"");
-  auto& js = javaScript();
+  auto& js = attachToCurrentHost();
   if (!js.host()->definitionOf(name.substr(0, dot))) throw ScenarioError("unknown module " + name.substr(0, dot));
   const Json id = line.contains("id") ? line["id"] : Json(nullptr);
   pending_.push_back({id, js.host()->construct(name.substr(0, dot), name.substr(dot + 1), resolveReferences(argumentsOf(line)))});
   reportSettledCalls();
 }
 
-void ScenarioRunner::brownfield(const Json& options) {
-  requireLaunched();
-  brownfieldAction(options, out_);
-  // A new screen may have restarted React Native: JavaScript listens to the
-  // new module host from its start.
-  if (platform::ModuleHost::current()) javaScript();
-}
 
 }  // namespace sim

@@ -16,6 +16,7 @@
 #include "sim/ActivityActions.h"
 #include "sim/AppLaunch.h"
 #include "sim/BackgroundTransfers.h"
+#include "sim/BrownfieldHost.h"
 #include "sim/DeviceServices.h"
 #include "sim/RenderActivity.h"
 #include "sim/SandboxLayout.h"
@@ -151,7 +152,15 @@ void ScenarioRunner::launch(const Json& options) {
     launchBrownfield(launchOptions);
   }
   newHosts.cancel();
-  if (platform::ModuleHost::current()) javaScript();
+  if (platform::ModuleHost::current()) attachToCurrentHost();
+}
+
+void ScenarioRunner::brownfield(const Json& options) {
+  requireLaunched();
+  brownfieldAction(options, out_);
+  // A new screen may have restarted React Native: JavaScript listens to the
+  // new module host from its start.
+  if (platform::ModuleHost::current()) attachToCurrentHost();
 }
 
 void ScenarioRunner::listenTo(const std::shared_ptr<platform::ModuleHost>& host) {
@@ -161,19 +170,15 @@ void ScenarioRunner::listenTo(const std::shared_ptr<platform::ModuleHost>& host)
   });
   listenToSharedObjects();
   // listenToAllEvents observes the modules there are; a new host has none yet.
-  observers_.clear();
   observing_ = !host->moduleNames().empty();
 }
 
-platform::JavaScriptHandle& ScenarioRunner::javaScript() {
+platform::JavaScriptHandle& ScenarioRunner::attachToCurrentHost() {
   auto host = platform::ModuleHost::current();
   if (!host) throw ScenarioError("React Native has not started");
   if (!javaScript_ || javaScript_->host() != host) listenTo(host);
   if (!observing_) {
-    // Observing starts per module, as the JavaScript layer's listeners would.
-    for (const auto& name : host->moduleNames()) {
-      observers_.push_back(host->addEventListener(name, [](const platform::ModuleEvent&) {}));
-    }
+    javaScript_->observeEveryModule();
     observing_ = true;
   }
   return *javaScript_;
@@ -189,7 +194,7 @@ void ScenarioRunner::call(const Json& line) {
   }
   const Json id = line.contains("id") ? line["id"] : Json(nullptr);
   const auto dot = name.find('.');
-  auto& js = javaScript();
+  auto& js = attachToCurrentHost();
   if (dot == std::string::npos) throw ScenarioError("\"call\" must name \"Module.function\"");
   const auto* definition = js.host()->definitionOf(name.substr(0, dot));
   if (!definition) throw ScenarioError("unknown module " + name.substr(0, dot));
@@ -306,7 +311,6 @@ void ScenarioRunner::shutDown() {
     for (const auto& p : pending_) out_.write({{"error", "call " + p.id.dump() + " was still pending at quit"}});
     pending_.clear();
   }
-  observers_.clear();
   // The listeners capture this: once cancelled they never run again, so
   // they go before the members they use.
   sharedObjectEvents_.cancel();

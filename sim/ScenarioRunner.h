@@ -32,17 +32,20 @@ private:
   void app(const platform::Json& line);
   void activity(const platform::Json& options);
   void render(const platform::Json& options);
-  // Shared objects and the brownfield host (ScenarioRunner+SharedObjects.cpp).
+  void brownfield(const platform::Json& options);
+  // Shared objects (ScenarioRunner+SharedObjects.cpp).
   void callOnObject(const platform::Json& line);
   void construct(const platform::Json& line);
-  void brownfield(const platform::Json& options);
   void listenToSharedObjects();
   platform::Json objectName(std::uint64_t objectId) const;
   void settleAndReport();
   void reportSettledCalls();
   // The error text of a settle that reached its real-time bound.
   std::string unsettledWork() const;
-  platform::JavaScriptHandle& javaScript();
+  // The handle of the current module host: a new host (React Native
+  // restarted) gets a new handle that listens from then on, and every module
+  // of the host is observed. Throws before React Native has started.
+  platform::JavaScriptHandle& attachToCurrentHost();
   void listenTo(const std::shared_ptr<platform::ModuleHost>& host);
   platform::Json resolveReferences(const platform::Json& value, std::size_t depth = 0) const;
   void requireLaunched() const;
@@ -63,8 +66,7 @@ private:
   // The temporary sandbox this runner made itself (none when the scenario
   // named one): removed when the runner quits.
   std::filesystem::path madeSandbox_;
-  std::vector<platform::Subscription> observers_;  // keep the modules observed
-  bool observing_ = false;                          // of every module of javaScript_'s host
+  bool observing_ = false;  // every module of javaScript_'s host
   bool launched_ = false;
   bool shutDown_ = false;
 };

@@ -17,7 +17,10 @@ std::shared_ptr<PendingCall> JavaScriptHandle::call(const std::string& qualified
 void JavaScriptHandle::listenToAllEvents(ModuleHost::EventListener onEvent) {
   onEvent_ = std::move(onEvent);
   subscriptions_.push_back(host_->addEventListener("", [this](const ModuleEvent& e) { record(e); }));
-  // Observing starts per module, as the JavaScript layer's listeners would.
+  observeEveryModule();
+}
+
+void JavaScriptHandle::observeEveryModule() {
   for (const auto& name : host_->moduleNames()) {
     subscriptions_.push_back(host_->addEventListener(name, [](const ModuleEvent&) {}));
   }

@@ -28,6 +28,9 @@ public:
 
   // Listens to every event of every module from now on.
   void listenToAllEvents(ModuleHost::EventListener onEvent = nullptr);
+  // Starts observing each module the host has now, as the JavaScript layer's
+  // listeners would (their observing hooks run); held as long as the handle.
+  void observeEveryModule();
   // Listens to one module's events (starts its observing).
   void listen(const std::string& moduleName);
 
