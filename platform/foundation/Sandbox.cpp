@@ -10,14 +10,16 @@ namespace platform {
 namespace fs = std::filesystem;
 namespace {
 
+// Never destroyed: a worker thread still finishing a download may ask for
+// the sandbox while the process exits.
 Mutex& rootMutex() {
-  static Mutex mutex;
-  return mutex;
+  static Mutex* mutex = new Mutex;
+  return *mutex;
 }
 
 std::optional<fs::path>& rootSlot() {
-  static std::optional<fs::path> root;
-  return root;
+  static auto* root = new std::optional<fs::path>;
+  return *root;
 }
 
 }  // namespace
