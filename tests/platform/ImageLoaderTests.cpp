@@ -15,6 +15,7 @@
 
 #include "platform/testing/ImageBombs.h"
 #include "platform/testing/ImageWriters.h"
+#include "platform/testing/Instrumentation.h"
 
 namespace platform {
 namespace {
@@ -259,7 +260,7 @@ TEST(ImageLoaderTest, decompressionBombsAreRefusedBeforeTheirPixels) {
     EXPECT_FALSE(loadImage(bomb.bytes, 32));
     EXPECT_FALSE(loadImage(bomb.bytes, 243));
     EXPECT_FALSE(loadImage(bomb.bytes, kFullSize));
-    EXPECT_LT(processorSeconds() - before, 0.2);
+    EXPECT_LT(processorSeconds() - before, testing::processorBudget(0.2));
     EXPECT_LT(peakResidentKb() - peakBefore, 16 * 1024);
   }
 }
@@ -270,7 +271,7 @@ TEST(ImageLoaderTest, compressedDataAfterThePngRowsIsNotInflated) {
   const std::string bytes = testing::pngBomb(6, 4, PngBombOptions{.grey = true, .trailingZeros = 1ull << 30});
   const double before = processorSeconds();
   auto image = loadImage(bytes, kFullSize);
-  EXPECT_LT(processorSeconds() - before, 0.2);
+  EXPECT_LT(processorSeconds() - before, testing::processorBudget(0.2));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->height, 4);
   EXPECT_EQ(pixelAt(*image, 5, 3), (Rgba{0, 0, 0, 255}));
@@ -323,7 +324,7 @@ TEST(ImageLoaderTest, pngAncillaryChunksAreNotKept) {
   const double started = processorSeconds();
   auto image = loadImage(out, 32);
   EXPECT_LT(peakResidentKb() - before, 8 * 1024);
-  EXPECT_LT(processorSeconds() - started, 0.2);
+  EXPECT_LT(processorSeconds() - started, testing::processorBudget(0.2));
   ASSERT_TRUE(image);
   expectQuadrants(*image, 0);
 }

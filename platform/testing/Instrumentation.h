@@ -1,0 +1,24 @@
+#pragma once
+// How much slower this build runs than the release build, for tests that
+// bound processor time: the sanitizers instrument every memory access.
+
+namespace platform::testing {
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define TESSALY_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define TESSALY_INSTRUMENTED 1
+#endif
+#endif
+
+#ifdef TESSALY_INSTRUMENTED
+inline constexpr double kInstrumentedSlowdown = 10.0;
+#else
+inline constexpr double kInstrumentedSlowdown = 1.0;
+#endif
+
+// A processor-time budget measured on the release build, scaled for this one.
+constexpr double processorBudget(double releaseSeconds) { return releaseSeconds * kInstrumentedSlowdown; }
+
+}  // namespace platform::testing
