@@ -108,7 +108,7 @@ public:
   }
 };
 
-const platform::ClassRegistration registration(platform::kModulesProviderClassName,
+const platform::ClassRegistration providerRegistration(platform::kModulesProviderClassName,
                                                [] { return std::make_shared<ExpoModulesProvider>(); });
 
 }  // namespace

@@ -19,7 +19,7 @@ std::shared_ptr<ReactNativeHostManager>& sharedInstance() {
   return *instance;
 }
 
-const bool registered = [] {
+const bool hostManagerRegistered = [] {
   auto cls = platform::ClassRegistry::registerClass(kHostManagerClassName,
                                                     [] { return std::make_shared<ReactNativeHostManager>(); });
   cls->addClassMethod("shared", [](const auto&, const auto&, const auto&) -> std::any { return sharedInstance(); });

@@ -29,7 +29,7 @@ std::optional<bool> booleanValue(const platform::Json& userInfo, const char* key
   return std::nullopt;
 }
 
-const bool registered = [] {
+const bool viewControllerRegistered = [] {
   auto cls = platform::ClassRegistry::registerClass(kReactNativeViewControllerRuntimeName);
   cls->addClassMethod("initWithModuleName:initialProps:launchOptions:",
                       [](const auto&, const auto&, const platform::MethodArguments& args) -> std::any {

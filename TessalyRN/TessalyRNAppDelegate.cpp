@@ -21,7 +21,7 @@
 namespace tessaly {
 namespace {
 
-const platform::ClassRegistration registration(kAppDelegateClassName,
+const platform::ClassRegistration appDelegateRegistration(kAppDelegateClassName,
                                                [] { return std::make_shared<TessalyRNAppDelegate>(); });
 
 }  // namespace

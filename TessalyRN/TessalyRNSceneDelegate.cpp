@@ -10,7 +10,7 @@
 namespace tessaly {
 namespace {
 
-const platform::ClassRegistration registration(kSceneDelegateClassName,
+const platform::ClassRegistration sceneDelegateRegistration(kSceneDelegateClassName,
                                                [] { return std::make_shared<TessalyRNSceneDelegate>(); });
 
 void routeURLContext(const platform::URLContext& context) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ inline std::string rewardState(std::optional<std::int64_t> createdAt = std::null
   platform::Json state{{"type", "reward"}};
   if (createdAt) state["createdAt"] = *createdAt;
   return state.dump();
+}
+
+inline const std::string kType(WidgetAttributes::kTypeName);
+
+inline std::optional<ActivityControllerModule::LiveActivity> liveActivity(const std::string& id) {
+  for (auto& activity : ActivityControllerModule::LiveActivity::activities()) {
+    if (activity.id() == id) return activity;
+  }
+  return std::nullopt;
 }
 
 // Makes an activity as the system would for another process of the app.

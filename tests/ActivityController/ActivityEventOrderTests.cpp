@@ -10,15 +10,6 @@ using platform::ActivityCenter;
 using platform::Json;
 using LiveActivity = ActivityControllerModule::LiveActivity;
 
-const std::string kType(WidgetAttributes::kTypeName);
-
-std::optional<LiveActivity> liveActivity(const std::string& id) {
-  for (auto& activity : LiveActivity::activities()) {
-    if (activity.id() == id) return activity;
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> typesFor(const std::vector<Json>& events, const std::string& id) {
   std::vector<std::string> types;
   for (const auto& body : events) {

@@ -13,15 +13,6 @@ using platform::ActivityLifecycleState;
 using platform::Json;
 using LiveActivity = ActivityControllerModule::LiveActivity;
 
-const std::string kType(WidgetAttributes::kTypeName);
-
-std::optional<LiveActivity> liveActivity(const std::string& id) {
-  for (auto& activity : LiveActivity::activities()) {
-    if (activity.id() == id) return activity;
-  }
-  return std::nullopt;
-}
-
 int debugLinesEqual(const std::string& line) {
   int count = 0;
   for (const auto& l : platform::LogSink::debug().lines()) count += l == line ? 1 : 0;

@@ -16,6 +16,10 @@
 
 namespace tessaly::testing {
 
+// A crash event a report left waiting for upload.
+inline const std::string kPendingEvent =
+    R"({"event":{"id":"e-1","name":"crash_logger-exception-caught","properties":{}}})";
+
 inline constexpr const char* kAppVersion = "3.1.4";
 inline constexpr const char* kAppBundleId = "com.quorra.app";
 

@@ -19,7 +19,6 @@ namespace {
 using platform::Json;
 using Behaviour = TestTlsServer::Behaviour;
 
-const std::string kPendingEvent = R"({"event":{"id":"e-1","name":"crash_logger-exception-caught","properties":{}}})";
 const std::string kNewerEvent = R"({"event":{"id":"e-2","name":"crash_logger-exception-caught","properties":{}}})";
 
 class UploadSafetyTest : public CrashLoggerTest {

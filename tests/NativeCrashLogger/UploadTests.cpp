@@ -16,7 +16,6 @@ namespace {
 using platform::Json;
 using Behaviour = TestTlsServer::Behaviour;
 
-const std::string kPendingEvent = R"({"event":{"id":"e-1","name":"crash_logger-exception-caught","properties":{}}})";
 
 class UploadTest : public CrashLoggerTest {
 protected:

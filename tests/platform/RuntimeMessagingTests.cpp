@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-class Counter : public RuntimeObject {
+class CountingObject : public RuntimeObject {
 public:
   int count = 0;
   std::string runtimeClassName() const override { return "Counter"; }
@@ -14,10 +14,10 @@ public:
 class Nameless : public RuntimeObject {};
 
 TEST(RuntimeMessagingTest, aMessageReachesTheInstanceMethodOfTheReceiversClass) {
-  auto cls = ClassRegistry::registerClass("Counter", [] { return std::make_shared<Counter>(); });
+  auto cls = ClassRegistry::registerClass("Counter", [] { return std::make_shared<CountingObject>(); });
   cls->addInstanceMethod("addBy:", [](const std::shared_ptr<RuntimeObject>& receiver, const std::string&,
                                       const MethodArguments& arguments) -> std::any {
-    auto& counter = dynamic_cast<Counter&>(*receiver);
+    auto& counter = dynamic_cast<CountingObject&>(*receiver);
     counter.count += std::any_cast<int>(arguments.at(0));
     return counter.count;
   });
@@ -44,7 +44,7 @@ TEST(RuntimeMessagingTest, aMessageReachesTheInstanceMethodOfTheReceiversClass) 
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(ClassRegistry::send(c.receiver, c.selector, {1}));
   }
-  EXPECT_EQ(dynamic_cast<Counter&>(*object).count, 5);
+  EXPECT_EQ(dynamic_cast<CountingObject&>(*object).count, 5);
 }
 
 }  // namespace
