@@ -11,7 +11,7 @@ if [ -f build/CMakeCache.txt ]; then
   cmake -S . -B build >/dev/null
 else
   scripts/install-deps.sh runtime
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_TESTS=OFF -DTESSALY_BENCHMARKS=OFF >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DTESSALY_TESTS=OFF -DTESSALY_BENCHMARKS=OFF >/dev/null
 fi
 cmake --build build -j "$jobs" --target tessaly-sim Tickerlet >/dev/null
 build/sim/tessaly-sim "${1:-sim/scenarios/demo.jsonl}"
