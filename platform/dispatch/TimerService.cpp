@@ -1,7 +1,6 @@
 #include "platform/dispatch/TimerService.h"
 
 #include "platform/dispatch/SaturatingTime.h"
-#include "platform/dispatch/SerialQueue.h"
 #include "platform/locking/Mutex.h"
 
 #include <condition_variable>
@@ -9,7 +8,6 @@
 #include <thread>
 
 #include "platform/dispatch/Fatal.h"
-#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -16,8 +16,6 @@
 
 namespace platform {
 
-inline constexpr int kMaxRedirects = 10;
-
 struct DownloadTransferResult {
   std::optional<URLResponse> response;
   std::optional<Error> error;

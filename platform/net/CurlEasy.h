@@ -22,6 +22,9 @@
 
 namespace platform {
 
+// The hops a transfer follows before it fails as too many redirects.
+inline constexpr int kMaxRedirects = 10;
+
 // What the callbacks record of the reply to one hop, and why they stopped it.
 struct CurlReply {
   CurlReply(const std::atomic<bool>& cancelled, std::int64_t maximumBytes, std::chrono::milliseconds idleLimit)

@@ -24,8 +24,6 @@ const bool curlInitialisedAtLoad = [] {
   return true;
 }();
 
-constexpr int kMaxRedirects = 10;
-
 struct Origin {
   std::string scheme, host, port;
 };
