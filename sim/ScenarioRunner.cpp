@@ -116,17 +116,19 @@ void ScenarioRunner::launch(const Json& options) {
     launchOptions = *it;
   }
 
-  if (now) {
-    if (*now > platform::kLargestExactWallMs || *now < -platform::kLargestExactWallMs) {
-      throw ScenarioError("\"now\" lies beyond the times the clock can represent (2^53 ms either side of 1970)");
-    }
-    platform::Clock::installManual(*now);
+  // Every refusal comes before anything is set, so a refused launch leaves
+  // the device as it was for the next one.
+  if (now && (*now > platform::kLargestExactWallMs || *now < -platform::kLargestExactWallMs)) {
+    throw ScenarioError("\"now\" lies beyond the times the clock can represent (2^53 ms either side of 1970)");
   }
-  if (systemVersion) platform::Device::current().setSystemVersion(*systemVersion);
   if (sandbox) {
     std::error_code ec;
     std::filesystem::create_directories(*sandbox, ec);
     if (ec) throw ScenarioError("cannot create sandbox " + *sandbox);
+  }
+  if (now) platform::Clock::installManual(*now);
+  if (systemVersion) platform::Device::current().setSystemVersion(*systemVersion);
+  if (sandbox) {
     platform::Sandbox::setRoot(*sandbox);
   } else {
     madeSandbox_ = platform::Sandbox::makeTemporaryRoot();

@@ -189,6 +189,16 @@ TEST_F(DeviceServiceScenarioTest, refusedLinesChangeNothingAndANullAnnotationIsA
     EXPECT_FALSE(l.contains("options") && l["options"].contains("UIApplicationOpenURLOptionsAnnotationKey")) << l.dump();
   }
   EXPECT_FALSE(withKey(lines, "linking").empty());
+
+  // A launch refused for its sandbox leaves the system version as it was:
+  // below iOS 16 a lock would set the device value.
+  const auto relaunched = play(
+      "{\"launch\": {\"mode\": \"app\", \"systemVersion\": \"15.7\", \"sandbox\": \"/dev/null/sandbox\"}}\n"
+      "{\"launch\": {\"mode\": \"app\"}}\n"
+      "{\"call\": \"NativeOrientation.lockAsync\", \"args\": [\"portrait\"], \"id\": \"lock\"}\n"
+      "{\"quit\": true}\n");
+  EXPECT_EQ(withKey(relaunched, "error").size(), 1u);
+  EXPECT_TRUE(withKey(relaunched, "deviceValue").empty());
 }
 
 }  // namespace
