@@ -109,7 +109,7 @@ public:
 };
 
 const platform::ClassRegistration providerRegistration(platform::kModulesProviderClassName,
-                                               [] { return std::make_shared<ExpoModulesProvider>(); });
+                                                       [] { return std::make_shared<ExpoModulesProvider>(); });
 
 }  // namespace
 }  // namespace tessaly

@@ -22,7 +22,7 @@ namespace tessaly {
 namespace {
 
 const platform::ClassRegistration appDelegateRegistration(kAppDelegateClassName,
-                                               [] { return std::make_shared<TessalyRNAppDelegate>(); });
+                                                          [] { return std::make_shared<TessalyRNAppDelegate>(); });
 
 }  // namespace
 

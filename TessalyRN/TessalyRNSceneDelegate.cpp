@@ -11,7 +11,7 @@ namespace tessaly {
 namespace {
 
 const platform::ClassRegistration sceneDelegateRegistration(kSceneDelegateClassName,
-                                               [] { return std::make_shared<TessalyRNSceneDelegate>(); });
+                                                            [] { return std::make_shared<TessalyRNSceneDelegate>(); });
 
 void routeURLContext(const platform::URLContext& context) {
   if (auto delegate = TessalyRNSceneDelegate::currentAppDelegate()) {

@@ -2,8 +2,6 @@
 // How much slower this build runs than the release build, for tests that
 // bound processor time: the sanitizers instrument every memory access.
 
-namespace platform::testing {
-
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 #define TESSALY_INSTRUMENTED 1
 #elif defined(__has_feature)
@@ -11,6 +9,8 @@ namespace platform::testing {
 #define TESSALY_INSTRUMENTED 1
 #endif
 #endif
+
+namespace platform::testing {
 
 #ifdef TESSALY_INSTRUMENTED
 inline constexpr double kInstrumentedSlowdown = 10.0;

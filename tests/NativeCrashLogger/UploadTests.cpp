@@ -16,7 +16,6 @@ namespace {
 using platform::Json;
 using Behaviour = TestTlsServer::Behaviour;
 
-
 class UploadTest : public CrashLoggerTest {
 protected:
   UploadTest() : server_(std::make_unique<TestTlsServer>(env_.sandbox() / "server")) {
