@@ -63,22 +63,36 @@ BackgroundTransferService::Identifier& BackgroundTransferService::identifierLock
   entry.loaded = true;
   const auto text = FileManager::readFile(stateFileOf(name));
   const auto state = text ? parseJson(*text) : std::nullopt;
-  if (!state || !state->is_object() || !(*state)["tasks"].is_array()) return entry;
-  if ((*state)["nextId"].is_number_unsigned()) entry.nextId = std::max<std::uint64_t>(1, (*state)["nextId"].get<std::uint64_t>());
-  for (const auto& t : (*state)["tasks"]) {
-    if (!t.is_object() || !t["id"].is_number_unsigned()) continue;
+  // Members are looked up with find: a missing key of a const value is no
+  // null but undefined behaviour.
+  if (!state || !state->is_object()) return entry;
+  const auto tasks = state->find("tasks");
+  if (tasks == state->end() || !tasks->is_array()) return entry;
+  if (const auto next = state->find("nextId"); next != state->end() && next->is_number_unsigned()) {
+    entry.nextId = std::max<std::uint64_t>(1, next->get<std::uint64_t>());
+  }
+  for (const auto& t : *tasks) {
+    if (!t.is_object()) continue;
+    const auto id = t.find("id");
+    if (id == t.end() || !id->is_number_unsigned()) continue;
     Record r;
-    r.id = t["id"].get<std::uint64_t>();
-    r.url = t.value("url", "");
-    r.description = t.value("description", "");
-    const std::string s = t.value("state", "");
-    r.state = s == "finished" ? Record::State::Finished : s == "running" ? Record::State::Running : Record::State::Suspended;
-    if (t.contains("response")) r.response = responseFrom(t["response"]);
-    if (t.contains("error") && t["error"].is_object()) {
-      r.error = Error{t["error"].value("domain", ""), t["error"].value("code", std::int64_t{0}),
-                      t["error"].value("description", "")};
+    r.id = id->get<std::uint64_t>();
+    try {
+      r.url = t.value("url", "");
+      r.description = t.value("description", "");
+      const std::string s = t.value("state", "");
+      r.state = s == "finished"  ? Record::State::Finished
+                : s == "running" ? Record::State::Running
+                                 : Record::State::Suspended;
+      if (t.contains("response")) r.response = responseFrom(t["response"]);
+      if (t.contains("error") && t["error"].is_object()) {
+        r.error = Error{t["error"].value("domain", ""), t["error"].value("code", std::int64_t{0}),
+                        t["error"].value("description", "")};
+      }
+      if (t.contains("file") && t["file"].is_string()) r.file = folderOf(name) / t["file"].get<std::string>();
+    } catch (const Json::exception&) {
+      continue;  // a member of another type: the task cannot be read
     }
-    if (t.contains("file") && t["file"].is_string()) r.file = folderOf(name) / t["file"].get<std::string>();
     entry.nextId = std::max(entry.nextId, r.id + 1);
     entry.records[r.id] = std::move(r);
   }

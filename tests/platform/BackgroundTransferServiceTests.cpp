@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
@@ -52,6 +54,30 @@ TEST_F(BackgroundTransferServiceTest, aPausedServiceLeavesTheTaskAnEarlierRunLef
 
   service_.performPendingTransfers();
   EXPECT_EQ(service_.identifiersWithWaitingEvents(), std::vector<std::string>{identifier});
+}
+
+// A task file of another shape, planted or from an older run, loads what it
+// can and nothing else.
+TEST_F(BackgroundTransferServiceTest, aTaskFileWithMembersMissingLoadsWhatItHolds) {
+  service_.setTransfersPaused(true);
+  const Json task = {{"id", 2}, {"url", kRefusedURL}, {"state", "suspended"}};
+  const struct {
+    const char* identifier;
+    Json state;
+    std::vector<std::string> urls;
+  } cases[] = {
+      {"shape.no-tasks", {{"nextId", 3}}, {}},
+      {"shape.no-next-id", {{"tasks", Json::array({task})}}, {kRefusedURL}},
+      {"shape.task-without-id", {{"tasks", Json::array({{{"url", kRefusedURL}}})}}, {}},
+      {"shape.url-of-another-type", {{"tasks", Json::array({{{"id", 2}, {"url", 5}}})}}, {}},
+      {"shape.error-of-another-type", {{"tasks", Json::array({{{"id", 2}, {"error", {{"code", "x"}}}}})}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    ASSERT_TRUE(FileManager::writeAtomically(Sandbox::backgroundTransfers() / c.identifier / "tasks.json",
+                                             writeJson(c.state)));
+    EXPECT_EQ(service_.taskURLs(c.identifier), c.urls);
+  }
 }
 
 TEST_F(BackgroundTransferServiceTest, aForgottenTasksIdentifierNamesNoLaterTask) {
