@@ -29,13 +29,13 @@ NotificationObserver observeOnMain(const char* name, void (*work)()) {
                                                          });
 }
 
-// A host that forwards the launch by hand may launch twice: the earlier
-// launch's observers go before the new ones come, or each would report.
 void removeForegroundObserver() {
   if (foregroundObserver) NotificationCenter::defaultCenter().removeObserver(foregroundObserver);
   foregroundObserver = nullptr;
 }
 
+// A host that forwards the launch by hand may launch twice: the earlier
+// launch's observers go before the new ones come, or each would report.
 void removeObservers() {
   for (const auto& token : healthObservers) NotificationCenter::defaultCenter().removeObserver(token);
   healthObservers.clear();

@@ -40,7 +40,8 @@ const bool viewControllerRegistered = [] {
                         if (!name || !props || !options) return {};
                         return std::make_shared<ReactNativeViewController>(*name, *props, *options);
                       });
-  // The notification center calls the handlers by selector.
+  // The handlers also answer runtime messages under their selectors, as the
+  // phone's would; the notification center calls the member functions.
   using Handler = void (ReactNativeViewController::*)(const platform::Notification&);
   for (const auto& [selector, handler] : {std::pair<const char*, Handler>{"popToNative:", &ReactNativeViewController::popToNative},
                                           {"setNativeBackEnabled:", &ReactNativeViewController::setNativeBackEnabled}}) {

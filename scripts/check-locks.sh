@@ -6,9 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 found=$(git ls-files '*.h' '*.hpp' '*.cpp' '*.cc' ':!platform/locking/Mutex.h' |
-  xargs grep -nE 'std::(mutex|lock_guard|unique_lock)\b' |
-  grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' |
-  grep -vE '//.*std::(mutex|lock_guard|unique_lock)' || true)
+  xargs grep -nE '^([^/]|/[^/])*std::(mutex|lock_guard|unique_lock)\b' || true)
 if [ -n "$found" ]; then
   echo "Locks outside platform/locking/Mutex.h (use platform::Mutex and MutexLock):" >&2
   echo "$found" >&2

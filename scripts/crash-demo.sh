@@ -6,6 +6,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 SIM=${SIM:-build/sim/tessaly-sim}
+if [ ! -x "$SIM" ]; then
+  echo "crash-demo: no runner at $SIM; build it first (scripts/demo.sh)" >&2
+  exit 1
+fi
 rm -rf /tmp/tessaly-crash-demo
 echo "== first run (ends in the crash)"
 "$SIM" sim/scenarios/crash.jsonl || true

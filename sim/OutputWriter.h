@@ -14,6 +14,8 @@ public:
 
 private:
   platform::Mutex mutex_;
+  // Always standard output; a member so that the lock analysis sees every
+  // write take the lock.
   std::FILE* const stream_ GUARDED_BY(mutex_) = stdout;
 };
 

@@ -42,7 +42,7 @@ FifoRelease::FifoRelease(std::vector<fs::path> paths, std::chrono::milliseconds 
     : paths_(std::move(paths)) {
   watcher_ = std::thread([this, patience] {
     MutexLock lock(mutex_);
-    if (stop_.wait_for(lock, patience, [this] { return stopping_; })) return;
+    if (stop_.wait_for(lock, patience, [this]() REQUIRES(mutex_) { return stopping_; })) return;
     while (!stopping_) {
       for (const auto& path : paths_) {
         struct stat info {};
@@ -54,7 +54,7 @@ FifoRelease::FifoRelease(std::vector<fs::path> paths, std::chrono::milliseconds 
           ::close(fd);
         }
       }
-      stop_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping_; });
+      stop_.wait_for(lock, std::chrono::milliseconds(50), [this]() REQUIRES(mutex_) { return stopping_; });
     }
   });
 }

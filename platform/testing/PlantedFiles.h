@@ -56,7 +56,7 @@ private:
   std::vector<std::filesystem::path> paths_;
   platform::Mutex mutex_;
   std::condition_variable_any stop_;
-  bool stopping_ = false;  // under mutex_
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> released_{false};
   std::thread watcher_;
 };

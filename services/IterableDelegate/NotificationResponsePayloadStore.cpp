@@ -1,7 +1,6 @@
 #include "services/IterableDelegate/NotificationResponsePayloadStore.h"
 
 #include <algorithm>
-
 #include <cmath>
 
 #include "platform/foundation/UUID.h"
@@ -37,6 +36,25 @@ std::optional<std::string> serialize(const Json& payload) {
   }
 }
 
+// The platform's comparison of property-list values: a Boolean is a number,
+// so true equals 1 and false equals 0; numbers compare by value.
+bool samePlatformValue(const Json& a, const Json& b) {
+  const auto asNumber = [](const Json& v) { return v.is_boolean() ? Json(v.get<bool>() ? 1 : 0) : v; };
+  if ((a.is_number() || a.is_boolean()) && (b.is_number() || b.is_boolean())) return asNumber(a) == asNumber(b);
+  if (a.is_array() && b.is_array()) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), samePlatformValue);
+  }
+  if (a.is_object() && b.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !samePlatformValue(*it, *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
 }  // namespace
 
 NotificationResponsePayloadStore& NotificationResponsePayloadStore::shared() {
@@ -63,29 +81,6 @@ std::optional<Json> NotificationResponsePayloadStore::loadPayload() {
   if (!parsed || !parsed->is_object()) return std::nullopt;
   return parsed;
 }
-
-namespace {
-
-// The platform's comparison of property-list values: a Boolean is a number,
-// so true equals 1 and false equals 0; numbers compare by value.
-bool samePlatformValue(const Json& a, const Json& b) {
-  const auto asNumber = [](const Json& v) { return v.is_boolean() ? Json(v.get<bool>() ? 1 : 0) : v; };
-  if ((a.is_number() || a.is_boolean()) && (b.is_number() || b.is_boolean())) return asNumber(a) == asNumber(b);
-  if (a.is_array() && b.is_array()) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), samePlatformValue);
-  }
-  if (a.is_object() && b.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !samePlatformValue(*it, *other)) return false;
-    }
-    return true;
-  }
-  return a == b;
-}
-
-}  // namespace
 
 bool NotificationResponsePayloadStore::acknowledgePayload(const Json& payload) {
   platform::MutexLock lock(lock_);

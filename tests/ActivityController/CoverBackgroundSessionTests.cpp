@@ -126,10 +126,7 @@ TEST_F(CoverSessionTest, failuresGiveOneReportEach) {
   for (const auto& c : cases) {
     earlierLaunch({"enqueue", server_.url(c.path), std::filesystem::path(c.path).filename().string(), "app"});
   }
-  platform::BackgroundTransferService::shared().performPendingTransfers();
-  handEventsToSubscriber();
-  env_.settle();
-  const auto found = backgroundReports();
+  const auto found = deliverEarlierTasks();
   ASSERT_EQ(found.size(), 2u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -155,10 +152,7 @@ TEST_F(CoverSessionTest, anUnreadableDescriptionFallsBackToTheTasksURL) {
   // A name from a description is used only when it is a plain file name.
   earlierLaunch({"raw", server_.url("/bg/evil.png"),
                  PendingCover{"../escape.png", "launch", "act", 1.0}.encode()});
-  platform::BackgroundTransferService::shared().performPendingTransfers();
-  handEventsToSubscriber();
-  env_.settle();
-  const auto found = backgroundReports();
+  const auto found = deliverEarlierTasks();
   ASSERT_EQ(found.size(), 2u);
   for (const auto& r : found) {
     EXPECT_EQ(r["outcome"], "downloaded");
@@ -230,10 +224,7 @@ TEST_F(CoverSessionTest, withoutAFileNameOrAContainerNothingIsStoredOrRefreshed)
                            {"occurredAt", platform::Clock::nowMs()}};
   // No description to read and no file name in the URL.
   earlierLaunch({"raw", server_.url(""), "no description"});
-  platform::BackgroundTransferService::shared().performPendingTransfers();
-  handEventsToSubscriber();
-  env_.settle();
-  EXPECT_EQ(backgroundReports(), std::vector<Json>{noAppGroup});
+  EXPECT_EQ(deliverEarlierTasks(), std::vector<Json>{noAppGroup});
   EXPECT_TRUE(std::filesystem::is_empty(container()));
 
   // A hand-over of this run, delivered once the container is gone.

@@ -111,7 +111,7 @@ TEST_F(BrownfieldConcurrencyTest, theModuleComesAndGoesWhileTheHostSendsAndReads
 
   EXPECT_EQ(late.load(), 0);
   for (const auto& round : heard) {
-    int last[kThreads] = {-1, -1, -1, -1};
+    std::vector<int> last(kThreads, -1);
     for (const Json& message : round) {
       ASSERT_EQ(message.size(), 2u) << message;
       const int t = message.at("t"), i = message.at("i");

@@ -43,17 +43,17 @@ using platform::testing::ChildRunSettings;
 constexpr std::array<std::string_view, 7> kRunFlags = {"filter",    "repeat", "shuffle", "random_seed",
                                                        "fail_fast", "brief",  "output"};
 
-struct OwnFlags {
-  int jobs = 1;
-  int timeoutSeconds = 120;
-  bool child = false;
-};
-
 int defaultJobs() {
   cpu_set_t cpus;
   const int available = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
   return std::clamp(available, 1, 4);
 }
+
+struct OwnFlags {
+  int jobs = defaultJobs();
+  int timeoutSeconds = 120;
+  bool child = false;
+};
 
 bool takeNumber(std::string_view arg, std::string_view flag, int& value) {
   if (!arg.starts_with(flag) || arg.size() == flag.size() || arg[flag.size()] != '=') return false;
@@ -70,7 +70,6 @@ bool takeNumber(std::string_view arg, std::string_view flag, int& value) {
 
 OwnFlags takeOwnFlags(int& argc, char** argv) {
   OwnFlags flags;
-  flags.jobs = defaultJobs();
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -122,7 +121,7 @@ ChildRunSettings childRunSettings(const std::vector<std::string>& arguments, con
 bool askedForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help") return true;
+    if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "/?") return true;
     // GoogleTest shows its help for a flag of its own it does not know.
     for (std::string_view prefix : {"--", "-", "/"}) {
       if (arg.starts_with(prefix)) {

@@ -8,7 +8,8 @@
 // Of GoogleTest's flags, --gtest_repeat repeats the whole selection,
 // --gtest_shuffle (with --gtest_random_seed) shuffles the order the children
 // start in, --gtest_fail_fast starts no test after a failure, --gtest_brief,
-// --gtest_print_time and --gtest_color shape this report; --gtest_output
+// --gtest_print_time and --gtest_color shape this report (the last two reach
+// the children too, where they change nothing they show); --gtest_output
 // needs a directory, where each test writes its own report. The rest
 // (--gtest_also_run_disabled_tests, --gtest_break_on_failure, ...) go to every
 // child.
