@@ -4,37 +4,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
 
 namespace {
 
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A fresh module, as at a start, over a state file holding `bytes`; the
 // state file it then saves.
 std::string loadedAndSaved(std::string_view bytes) {
   auto module = std::make_shared<tessaly::NativeCrashLoggerModule>();
-  std::filesystem::create_directories(module->stateFilePath().parent_path());
-  writeFile(module->stateFilePath(), bytes);
+  using platform::FileManager;
+  if (!FileManager::createDirectories(module->stateFilePath().parent_path()) ||
+      !FileManager::writeAtomically(module->stateFilePath(), bytes, platform::WriteDurability::Unsynced)) {
+    std::abort();
+  }
   module->loadState();
   if (!module->saveState()) std::abort();
-  return readFile(module->stateFilePath());
+  return FileManager::readFile(module->stateFilePath()).value_or("");
 }
 
 }  // namespace

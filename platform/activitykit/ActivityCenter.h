@@ -29,8 +29,9 @@
 // streams while the service's lock is held, which keeps one order across all
 // subscribers; yielding never runs the consumer's code.
 // Lock order: the service's lock first, then a stream's lock (yielding,
-// finishing) or the timers' lock (scheduling, cancelling the stale timer),
-// stated on mutex_ with ACQUIRED_BEFORE. Neither of those is ever held while
+// finishing) or the timers' lock (scheduling, cancelling the stale timer);
+// mutex_ states the timers' and the tracker's part with ACQUIRED_BEFORE (a
+// stream's lock cannot be named there, so that part is unchecked). Neither of those is ever held while
 // the service's lock is taken, and neither calls back into the service.
 //
 // System and user actions (for tests and the scenario runner):

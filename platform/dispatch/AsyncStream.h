@@ -9,10 +9,10 @@
 // Lock order: a producer's own lock, then the streams' registry (make) or a
 // stream's lock (yield, finish), then the work tracker's lock (a tracked
 // wait being woken); the stream's lock says ACQUIRED_BEFORE(WorkTracker::mutex),
-// a producer's says so for the locks it can name. Producers may hold their lock while they make, yield or
-// finish (the live-activity service does, to keep one order across
-// subscribers); finishAllStreams lets go of the registry before it takes any
-// stream's lock.
+// a producer's says so for the locks it can name. Producers may hold their
+// lock while they make, yield or finish (the live-activity service does, to
+// keep one order across subscribers); finishAllStreams lets go of the
+// registry before it takes any stream's lock.
 #include <deque>
 #include <memory>
 #include <mutex>

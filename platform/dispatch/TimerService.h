@@ -6,7 +6,8 @@
 // deadline order, equal deadlines in scheduling order. A timer holds its
 // queue (shared-owned, see TaskQueue.h) until it fires or is cancelled.
 //
-// Lock order: the timers' lock is taken last. Callers may hold their own
+// Lock order: the timers' lock is taken last but for the work tracker's
+// (ACQUIRED_BEFORE(WorkTracker::mutex)). Callers may hold their own
 // lock while they schedule or cancel (the live-activity service does; its
 // lock says ACQUIRED_BEFORE(TimerService::mutex)); a timer's task is posted
 // after the timers' lock is released.

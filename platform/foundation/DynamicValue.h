@@ -5,7 +5,7 @@
 // data, the null object, and objects known only by their description text.
 // A dictionary keeps its entries in iteration order and its keys unique by
 // equality (setting an equal key replaces the value in place); finding and
-// setting a key take logarithmic time, erasing one linear. Numbers
+// setting a key take logarithmic time; erasing one rebuilds the index. Numbers
 // compare numerically whether integer or floating; booleans are their own
 // kind. A plain value; safe to copy between threads.
 #include <cstddef>

@@ -39,7 +39,6 @@ public:
           removed = std::move(it->second);
           state->slots.erase(it);
         }
-        lock.unlock();
       }
       // A call still in flight holds the slot; none can start after this.
       if (auto slot = weakSlot.lock()) slot->close();
@@ -48,11 +47,6 @@ public:
 
   void notify(Args... args) const {
     for (const auto& slot : snapshot()) slot->call(args...);
-  }
-
-  bool empty() const {
-    MutexLock lock(state_->mutex);
-    return state_->slots.empty();
   }
 
 private:

@@ -22,17 +22,18 @@
 // memory follows the requested size and not the image's. kFullSize asks for
 // every pixel, up to kMaxDecodedPixels.
 //
-// Limits, each making the image undecodable rather than slow or huge, and
-// each checked from the header, before any pixel is decoded: either side
-// above kMaxImageDimension; more than kMaxImagePixels in the image (a GIF's
-// screen and its frame each), whatever size is asked for, as every pixel of
-// the file is decoded; a decoder that needs more than kMaxDecoderMemory.
-// Per format: PNG keeps no ancillary chunk but tRNS (text, profiles and the
-// rest are skipped unread), a chunk above kMaxPngChunkBytes fails (a bound
-// on every allocation libpng makes), and compressed data after the last row
-// is never inflated; a JPEG with more than
-// kMaxJpegScans scans fails, and libjpeg's memory, a progressive image's
-// coefficients included, is held to kMaxDecoderMemory; a WebP is read whole,
+// Limits, each making the image undecodable rather than slow or huge. From
+// the header, before any pixel is decoded: either side above
+// kMaxImageDimension; more than kMaxImagePixels in the image (a GIF's screen
+// and its frame each), whatever size is asked for, as every pixel of the file
+// is decoded; a decoder that needs more than kMaxDecoderMemory.
+// Per format, as the file is read: PNG keeps no ancillary chunk but tRNS
+// (text, profiles and the rest are skipped without being kept or inflated),
+// a chunk above kMaxPngChunkBytes fails (a bound on every allocation libpng
+// makes), and compressed data after the last row is never inflated; a JPEG
+// with more than kMaxJpegScans scans fails, and libjpeg's memory, a
+// progressive image's coefficients included, is held to kMaxDecoderMemory; a
+// WebP is read whole,
 // so its file, its decoded pixels when lossless (4 bytes each) and its alpha
 // plane (1 byte a pixel) together stay within kMaxDecoderMemory; an animated
 // WebP fails.

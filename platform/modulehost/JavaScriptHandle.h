@@ -15,7 +15,6 @@
 
 #include "platform/locking/Mutex.h"
 #include "platform/modulehost/ModuleHost.h"
-#include "platform/locking/Mutex.h"
 
 namespace platform {
 

@@ -25,7 +25,10 @@ void moveScenes(SceneActivationState target, bool down, const char* notification
   if (scenes.empty()) return post(notification);
   for (const auto& scene : scenes) {
     const int now = lifecycleRank(scene->activationState());
-    if (down ? now > lifecycleRank(target) : now > 0 && now < lifecycleRank(target)) SceneEvents::setActivationState(scene, target);
+    const bool attached = scene->activationState() != SceneActivationState::Unattached;
+    if (down ? now > lifecycleRank(target) : attached && now < lifecycleRank(target)) {
+      SceneEvents::setActivationState(scene, target);
+    }
   }
 }
 

@@ -312,7 +312,8 @@ TEST(ImageLoaderTest, progressiveJpegDecodesOnlyWithinTheDecoderMemory) {
   EXPECT_TRUE(loadImage(jpegFile(testing::photoLike(3000, 2000)), 243));
 }
 
-// Text, profiles and unknown chunks are skipped unread: compressed text
+// Text, profiles and unknown chunks are skipped without being kept or
+// inflated: compressed text
 // that inflates to 400 MB costs neither memory nor inflating.
 TEST(ImageLoaderTest, pngAncillaryChunksAreNotKept) {
   const std::string png = pngFile(quadrants(40, 30));
