@@ -1,6 +1,8 @@
 #include "platform/foundation/DynamicValue.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <ctime>
 
@@ -113,30 +115,76 @@ const DynamicValue::Dictionary* DynamicValue::asDictionary() const {
   return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
 }
 
+namespace {
+
+template <typename T>
+void appendFixed(std::string& out, T value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+void appendBytes(std::string& out, const void* data, std::size_t size) {
+  appendFixed(out, static_cast<std::uint64_t>(size));
+  out.append(static_cast<const char*>(data), size);
+}
+
+}  // namespace
+
 std::optional<DynamicValue::KeyRank> DynamicValue::rankOf(const DynamicValue& key) {
   KeyRank rank;
-  rank.group = static_cast<int>(key.kind_);
+  if (!appendRank(key, rank)) return std::nullopt;
+  return rank;
+}
+
+// False for a key that equals nothing: a NaN number or date, also inside an
+// array or a dictionary. Every rank is a fixed tag followed by a fixed-size
+// number, a length and bytes, or a count and the ranks of the parts, so no
+// rank is the beginning of another and parts can follow each other as they
+// are.
+bool DynamicValue::appendRank(const DynamicValue& key, KeyRank& rank) {
   switch (key.kind_) {
-    case Kind::Null: break;
-    case Kind::Boolean: rank.number = key.boolean_ ? 1 : 0; break;
+    case Kind::Null: rank += 'n'; return true;
+    case Kind::Boolean: rank += key.boolean_ ? 'T' : 'F'; return true;
     case Kind::Integer:
     case Kind::Double:
     case Kind::Date: {
       // An integer equals a double when it converts to it, so both rank by
       // the double; 0.0 and -0.0 are equal.
       const double value = key.kind_ == Kind::Integer ? static_cast<double>(key.integer_) : key.double_;
-      if (std::isnan(value)) return std::nullopt;
-      rank.group = static_cast<int>(key.kind_ == Kind::Date ? Kind::Date : Kind::Double);
-      rank.number = value == 0 ? 0 : value;
-      break;
+      if (std::isnan(value)) return false;
+      rank += key.kind_ == Kind::Date ? 'D' : '#';
+      appendFixed(rank, value == 0 ? 0.0 : value);
+      return true;
     }
-    case Kind::String:
-    case Kind::Object: rank.bytes = key.text_; break;
-    case Kind::Data: rank.bytes.assign(key.bytes_.begin(), key.bytes_.end()); break;
-    case Kind::Array: rank.size = key.array_.size(); break;
-    case Kind::Dictionary: rank.size = key.dictionary_.size(); break;
+    case Kind::String: rank += 's'; appendBytes(rank, key.text_.data(), key.text_.size()); return true;
+    case Kind::Object: rank += 'o'; appendBytes(rank, key.text_.data(), key.text_.size()); return true;
+    case Kind::Data: rank += 'd'; appendBytes(rank, key.bytes_.data(), key.bytes_.size()); return true;
+    case Kind::Array: {
+      rank += 'a';
+      appendFixed(rank, static_cast<std::uint64_t>(key.array_.size()));
+      for (const auto& element : key.array_) {
+        if (!appendRank(element, rank)) return false;
+      }
+      return true;
+    }
+    case Kind::Dictionary: {
+      // Equal dictionaries hold equal entries in any order.
+      std::vector<KeyRank> entries;
+      entries.reserve(key.dictionary_.size());
+      for (const auto& [entryKey, entryValue] : key.dictionary_) {
+        KeyRank entry;
+        if (!appendRank(entryKey, entry) || !appendRank(entryValue, entry)) return false;
+        entries.push_back(std::move(entry));
+      }
+      std::sort(entries.begin(), entries.end());
+      rank += 'm';
+      appendFixed(rank, static_cast<std::uint64_t>(entries.size()));
+      for (const auto& entry : entries) rank += entry;
+      return true;
+    }
   }
-  return rank;
+  return false;
 }
 
 std::optional<std::size_t> DynamicValue::positionOf(const DynamicValue& key) const {

@@ -5,7 +5,8 @@
 // data, the null object, and objects known only by their description text.
 // A dictionary keeps its entries in iteration order and its keys unique by
 // equality (setting an equal key replaces the value in place); finding and
-// setting a key take logarithmic time; erasing one rebuilds the index. Numbers
+// setting a key take logarithmic time in the number of keys, for keys of
+// every kind (arrays and dictionaries too); erasing one rebuilds the index. Numbers
 // compare numerically whether integer or floating; booleans are their own
 // kind. A plain value; safe to copy between threads.
 #include <cstddef>
@@ -75,23 +76,16 @@ public:
   friend bool operator==(const DynamicValue& a, const DynamicValue& b);
 
 private:
-  // What equal keys have in common, ordered: the kind's group (an integer
-  // and a double may be equal), the number, the text or bytes, the size of
-  // an array or dictionary. Keys of one rank are told apart by ==.
-  struct KeyRank {
-    int group = 0;
-    double number = 0;
-    std::string bytes;
-    std::size_t size = 0;
-    friend bool operator<(const KeyRank& a, const KeyRank& b) {
-      if (a.group != b.group) return a.group < b.group;
-      if (a.number != b.number) return a.number < b.number;
-      if (a.size != b.size) return a.size < b.size;
-      return a.bytes < b.bytes;
-    }
-  };
+  // What equal keys have in common, as bytes that order the index: the
+  // kind's group (an integer and a double may be equal), then the number,
+  // the text or bytes, or the ranks of an array's elements in order and of
+  // a dictionary's entries sorted. Keys
+  // of one rank are told apart by ==; only numbers that convert to one
+  // double share a rank without being equal.
+  using KeyRank = std::string;
   // None for a key that equals nothing (a NaN number or date).
   static std::optional<KeyRank> rankOf(const DynamicValue& key);
+  static bool appendRank(const DynamicValue& key, KeyRank& rank);
   std::optional<std::size_t> positionOf(const DynamicValue& key) const;
   void indexAll();
 
