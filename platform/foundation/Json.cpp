@@ -1,5 +1,7 @@
 #include "platform/foundation/Json.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -74,12 +76,83 @@ private:
   std::string key_;
 };
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isNumberCharacter(char c) { return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+// A whole JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(std::string_view t) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    return i > start;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.' && (++i, !digits())) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+bool overflowsDouble(std::string_view number) {
+  return isJsonNumber(number) && std::isinf(std::strtod(std::string(number).c_str(), nullptr));
+}
+
+// The text with every number beyond a double's range (1e400) written as the
+// largest double of its sign, or none when it holds no such number. Only
+// number tokens change: strings are skipped, and text that is not JSON stays
+// not JSON.
+std::optional<std::string> withOverflowsSaturated(std::string_view text) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      continue;
+    }
+    if (c != '-' && !isDigit(c)) continue;
+    std::size_t end = i;
+    while (end < text.size() && isNumberCharacter(text[end])) ++end;
+    if (overflowsDouble(text.substr(i, end - i))) {
+      if (!out) out.emplace();
+      out->append(text.substr(copied, i - copied));
+      out->append(c == '-' ? "-1.7976931348623157e308" : "1.7976931348623157e308");
+      copied = end;
+    }
+    i = end - 1;
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text, JsonNumbers numbers) {
   // The library's reader takes a NUL byte for the end of the text. No JSON
   // text holds one (inside strings it must be escaped), so it is refused.
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  // The library refuses a number beyond a double; a reader that takes only
+  // integers reads it as out of range instead, like any other too large.
+  std::optional<std::string> saturated;
+  if (numbers == JsonNumbers::TruncatedIntegers && (saturated = withOverflowsSaturated(text))) text = *saturated;
   BoundedReader reader(numbers);
   if (!Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json, /*strict=*/true)) {
     return std::nullopt;

@@ -32,7 +32,9 @@ enum class JsonNumbers {
   // Every number whose exact value, truncated toward zero, lies in the
   // signed 64-bit range becomes that integer (4503599627370497.5 gives
   // 4503599627370497, never a rounded neighbour); every number left a double
-  // is then out of range. For readers that only ever take integers.
+  // is then out of range. A number beyond a double's range (1e400), which
+  // the other modes refuse as not JSON, reads as the largest double of its
+  // sign, out of range too. For readers that only ever take integers.
   TruncatedIntegers,
 };
 

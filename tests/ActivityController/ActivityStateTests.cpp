@@ -47,6 +47,11 @@ TEST(ActivityStateDecodingTest, fieldsAreReadOneByOneAndWrongKindsAreAbsent) {
       {R"({"series":{"nextReleaseTs":-1.9}})", {}, true, {}, {}, -1, {}, {}},
       {R"({"series":{"nextReleaseTs":1e30}})", {}, true, {}, {}, std::nullopt, {}, {}},
       {R"({"series":{"nextReleaseTs":1e3}})", {}, true, {}, {}, 1000, {}, {}},
+      // Beyond a double: absent like any number out of range, the rest read.
+      {R"({"type":"reward","createdAt":1e400,"series":{"seriesId":"s1","nextReleaseTs":-1E+400}})", "reward", true,
+       "s1", {}, std::nullopt, {}, std::nullopt},
+      {R"({"series":{"title":"1e400","nextReleaseTs":12},"createdAt":1000000000000000000000e380})", {}, true, {},
+       "1e400", 12, {}, std::nullopt},
       {R"({"createdAt":9223372036854775807})", {}, false, {}, {}, {}, {}, INT64_MAX},
       {R"({"createdAt":9223372036854775808})", {}, false, {}, {}, {}, {}, std::nullopt},
       {R"({"createdAt":-9223372036854775808})", {}, false, {}, {}, {}, {}, INT64_MIN},

@@ -116,5 +116,24 @@ TEST(JsonTest, integersOfNumberTextAreExactOrTruncatedAndFitSixtyFourBits) {
   EXPECT_EQ((*read)[2], 1);
 }
 
+// A number beyond a double is not JSON to the library; a reader that takes
+// only integers reads it as one more number out of range. Strings that look
+// like one, and text that is not JSON, stay as they are.
+TEST(JsonTest, aNumberBeyondADoubleIsOutOfRangeForIntegerReaders) {
+  const auto read = parseJson(R"([1e400,-1e400,"1e400",{"1e999":2e999},12])", JsonNumbers::TruncatedIntegers);
+  ASSERT_TRUE(read);
+  EXPECT_EQ((*read)[0], std::numeric_limits<double>::max());
+  EXPECT_EQ((*read)[1], -std::numeric_limits<double>::max());
+  EXPECT_EQ((*read)[2], "1e400");
+  EXPECT_EQ((*read)[3]["1e999"], std::numeric_limits<double>::max());
+  EXPECT_EQ((*read)[4], 12);
+  for (const char* text : {"[1e400e1]", "[01e400]", "[1e400", "[\"\\\"1e400]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parseJson(text, JsonNumbers::TruncatedIntegers));
+  }
+  EXPECT_FALSE(parseJson("[1e400]"));
+  EXPECT_FALSE(parseJson("[1e400]", JsonNumbers::ExactIntegers));
+}
+
 }  // namespace
 }  // namespace platform
