@@ -1,6 +1,7 @@
 #include "platform/net/CurlErrors.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/net/URLError.h"
 
@@ -9,7 +10,12 @@ namespace platform {
 Error urlErrorForCurlCode(CURLcode code, const char* detail) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return makeURLError(URLErrorCode::TimedOut);
-    case CURLE_UNSUPPORTED_PROTOCOL: return makeURLError(URLErrorCode::UnsupportedURL);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // The transfers let only http and https reach libcurl, so this is
+      // mostly the reply: no status line (HTTP/0.9) or an unknown version.
+      // libcurl's own refusal of a scheme says "Protocol ...".
+      if (std::strncmp(detail, "Protocol ", 9) == 0) return makeURLError(URLErrorCode::UnsupportedURL);
+      return makeURLError(URLErrorCode::BadServerResponse, detail);
     case CURLE_URL_MALFORMAT: return makeURLError(URLErrorCode::BadURL);
     case CURLE_COULDNT_RESOLVE_HOST: return makeURLError(URLErrorCode::CannotFindHost);
     case CURLE_COULDNT_CONNECT: return makeURLError(URLErrorCode::CannotConnectToHost);

@@ -13,6 +13,7 @@ const char* describe(URLErrorCode code) {
     case URLErrorCode::CannotConnectToHost: return "Could not connect to the server.";
     case URLErrorCode::NetworkConnectionLost: return "The connection was lost before the server replied.";
     case URLErrorCode::HTTPTooManyRedirects: return "The server redirected too many times.";
+    case URLErrorCode::BadServerResponse: return "The server's reply is not an HTTP response.";
     case URLErrorCode::SecureConnectionFailed: return "The secure connection to the server failed.";
     case URLErrorCode::ServerCertificateUntrusted: return "The server's certificate could not be verified.";
     case URLErrorCode::DataLengthExceedsMaximum: return "The response is larger than allowed.";
@@ -25,7 +26,7 @@ const char* describe(URLErrorCode code) {
 
 Error makeURLError(URLErrorCode code, const std::string& detail) {
   Error error{kURLErrorDomain, static_cast<std::int64_t>(code), describe(code)};
-  if (code == URLErrorCode::Unknown && !detail.empty()) error.description += " (" + detail + ")";
+  if ((code == URLErrorCode::Unknown || code == URLErrorCode::BadServerResponse) && !detail.empty()) error.description += " (" + detail + ")";
   return error;
 }
 

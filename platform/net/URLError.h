@@ -20,11 +20,14 @@ enum class URLErrorCode : std::int64_t {
   CannotConnectToHost = -1004,
   NetworkConnectionLost = -1005,
   HTTPTooManyRedirects = -1007,
+  BadServerResponse = -1011,
   SecureConnectionFailed = -1200,
   ServerCertificateUntrusted = -1202,
   DataLengthExceedsMaximum = -1103,
 };
 
+// `detail` (libcurl's own text) is added to the description of Unknown and
+// BadServerResponse, where the code alone does not say what went wrong.
 Error makeURLError(URLErrorCode code, const std::string& detail = "");
 
 }  // namespace platform

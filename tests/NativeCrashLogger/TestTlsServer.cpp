@@ -210,6 +210,10 @@ void TestTlsServer::serve(int fd) {
                                 " Test\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
       SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
       SSL_shutdown(ssl);
+    } else if (behaviour == Behaviour::BareStatus) {
+      const std::string reply = std::to_string(status);
+      SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+      SSL_shutdown(ssl);
     } else if (behaviour == Behaviour::Redirect) {
       const std::string reply = "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + location +
                                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";

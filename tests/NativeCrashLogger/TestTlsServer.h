@@ -4,7 +4,8 @@
 // starts and writes it as PEM for the client to trust; the key stays in
 // memory. Each connection gets its own thread, reads one request, and then
 // replies, redirects (a 307 to the location set), drops the connection,
-// stalls (until the client gives up or the server stops), or sends its
+// stalls (until the client gives up or the server stops), answers with a
+// bare status and no HTTP at all, or sends its
 // headers and then drips the body, one byte every 100 ms. Every wait is
 // bounded; the destructor stops everything.
 #include <atomic>
@@ -22,7 +23,8 @@ namespace tessaly::testing {
 class TestTlsServer {
 public:
   // ReplyWhenReleased replies as Reply does, once release() was called.
-  enum class Behaviour { Reply, ReplyWhenReleased, Redirect, DropAfterRequest, Stall, Drip };
+  // BareStatus sends the status digits alone, no status line, and closes.
+  enum class Behaviour { Reply, ReplyWhenReleased, Redirect, DropAfterRequest, Stall, Drip, BareStatus };
 
   struct Request {
     std::string method;

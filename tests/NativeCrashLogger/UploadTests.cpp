@@ -53,6 +53,7 @@ TEST_F(UploadTest, theReplyDecidesTheFileTheEventAndTheBreadcrumbs) {
     std::string event;
     Json body;  // null: only an "error" string
     std::int64_t breadcrumbsAfter;
+    std::string error = {};  // the start of that "error" when not empty
   };
   const Case cases[] = {
       {"201", Behaviour::Reply, 201, true, "onUpload", {{"ok", true}, {"status", 201}}, 0},
@@ -61,6 +62,8 @@ TEST_F(UploadTest, theReplyDecidesTheFileTheEventAndTheBreadcrumbs) {
       {"404", Behaviour::Reply, 404, true, "onUploadFailed", {{"status", 404}, {"error", "Server returned 404"}}, 2},
       {"dropped", Behaviour::DropAfterRequest, 0, false, "onUploadFailed", nullptr, 2},
       {"timed out", Behaviour::Stall, 0, false, "onUploadFailed", nullptr, 2},
+      {"a bare 100, no HTTP", Behaviour::BareStatus, 100, false, "onUploadFailed", nullptr, 2,
+       "The server's reply is not an HTTP response. ("},
   };
   trustServer();
   std::size_t posted = 0;
@@ -86,6 +89,9 @@ TEST_F(UploadTest, theReplyDecidesTheFileTheEventAndTheBreadcrumbs) {
       ASSERT_EQ(sent[0].body.size(), 1u);
       EXPECT_TRUE(sent[0].body["error"].is_string());
       EXPECT_FALSE(sent[0].body["error"].get<std::string>().empty());
+      if (!c.error.empty()) {
+        EXPECT_EQ(sent[0].body["error"].get<std::string>().substr(0, c.error.size()), c.error);
+      }
     } else {
       EXPECT_EQ(sent[0].body, c.body);
     }
