@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ActivityController/CoverDownloadReports.h"
+#include "CoverFixture.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/TestEnvironment.h"
 
@@ -61,6 +65,44 @@ TEST_F(CoverDownloadReportsTest, dictionaryLeavesAbsentFieldsOut) {
   EXPECT_EQ(dictionary.size(), 12u);
 }
 
+TEST(ReportTextTest, aLongTextKeepsItsBeginningAndEndAroundAnEllipsis) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one over", std::string(kMaxReportTextBytes, 'a') + "z"},
+      {"a megabyte", "Cannot create URL from the urlString: " + std::string(1'000'000, 'u') + "/cover.png."},
+      // Two-byte and four-byte sequences are never cut in their middle.
+      {"two-byte letters", std::string(3000, 'a') + [] {
+         std::string e;
+         for (int i = 0; i < 3000; ++i) e += "\xC3\xA9";
+         return e;
+       }()},
+      {"four-byte letters", [] {
+         std::string e;
+         for (int i = 0; i < 1000; ++i) e += "\xF0\x9F\x93\x9A";
+         return e;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shortened = reportText(c.text);
+    EXPECT_LE(shortened.size(), kMaxReportTextBytes);
+    EXPECT_GT(shortened.size(), kMaxReportTextBytes - 8);
+    EXPECT_TRUE(platform::isValidUTF8(shortened));
+    const auto cut = shortened.find(ellipsis);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(c.text.compare(0, cut, shortened, 0, cut), 0);
+    const std::string tail = shortened.substr(cut + ellipsis.size());
+    EXPECT_EQ(c.text.compare(c.text.size() - tail.size(), tail.size(), tail), 0);
+  }
+  for (const std::string& kept : {std::string(), std::string("Status: 404"), std::string(kMaxReportTextBytes, 'a')}) {
+    EXPECT_EQ(reportText(kept), kept);
+  }
+}
+
 TEST_F(CoverDownloadReportsTest, logKeepsTheNewestFifty) {
   auto& reports = CoverDownloadReports::shared();
   for (int n = 0; n < 50; ++n) reports.record(numbered(n));
@@ -105,4 +147,35 @@ TEST_F(CoverDownloadReportsTest, onRecordRunsOutsideTheLockAndMayRecordAgain) {
 }
 
 }  // namespace
+
+namespace testing {
+namespace {
+
+// A URL text that does not parse is repeated in the report's message: nine
+// of a megabyte each once made a defaults file the next launch could not
+// read, and every preference was lost with it.
+TEST_F(CoverTest, reportsOfHugeURLTextsLeaveDefaultsThatReadBack) {
+  platform::UserDefaults::standard().set("theme", "dark");
+  const std::string text = "http://exa mple.com/" + std::string(1'000'000, 'a') + "/cover.png";
+  for (int i = 0; i < 9; ++i) {
+    const auto result = download(text);
+    EXPECT_EQ(result.message, "Cannot create URL from the urlString: " + text + ".");
+  }
+  const auto file = platform::FileManager::readFile(platform::Sandbox::userDefaultsFile());
+  ASSERT_TRUE(file);
+  const auto defaults = platform::parseJson(*file);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ((*defaults)["theme"], "dark");
+  const Json& log = (*defaults)[kCoverDownloadReportsKey];
+  ASSERT_EQ(log.size(), 9u);
+  for (const Json& report : log) {
+    const std::string message = report["message"];
+    EXPECT_LE(message.size(), kMaxReportTextBytes);
+    EXPECT_EQ(message.rfind("Cannot create URL from the urlString: http://exa mple.com/aaaa", 0), 0u);
+    EXPECT_EQ(message.substr(message.size() - 15), "aaaa/cover.png.");
+  }
+}
+
+}  // namespace
+}  // namespace testing
 }  // namespace tessaly
