@@ -71,7 +71,9 @@ void NotificationResponsePayloadStore::savePayload(Json payload) {
     it->erase(kPreparedSubtitlesKey);
   }
   payload["receiptId"] = platform::makeUUIDString();
-  if (auto text = serialize(payload)) defaults_.set(key_, std::move(*text));
+  auto text = serialize(payload);
+  if (!text || text->size() > kMaxStoredPayloadBytes) return;
+  (void)defaults_.set(key_, std::move(*text));  // refused: the stored payload stays
 }
 
 std::optional<Json> NotificationResponsePayloadStore::loadPayload() {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <regex>
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/TestEnvironment.h"
 #include "services/IterableDelegate/NotificationPayloads.h"
@@ -163,12 +165,22 @@ TEST_F(PayloadStoreTest, aPayloadTheWriterRefusesKeepsTheOneBefore) {
       {"not a number", dict({{D::string("x"), D::number(std::nan(""))}})},
       {"infinite", dict({{D::string("x"), D::array({D::number(INFINITY)})}})},
       {"not UTF-8", dict({{D::string("x"), D::string("\xff\xfe")}})},
+      // Larger than a stored payload may be; at 9 MB the defaults would no
+      // longer read back at the next launch, with every other preference.
+      {"over the bound", dict({{D::string("x"), D::string(std::string(kMaxStoredPayloadBytes, 'x'))}})},
+      {"9 MB", dict({{D::string("x"), D::string(std::string(9'000'000, 'x'))}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     buildResponsePayload(responseWith(c.userInfo, std::nullopt, "refused"));
     EXPECT_EQ(stored(), kept);
+    const auto file = platform::FileManager::readFile(platform::Sandbox::userDefaultsFile());
+    ASSERT_TRUE(file);
+    EXPECT_LT(file->size(), kMaxStoredPayloadBytes);
   }
+  buildResponsePayload(responseWith(dict({{D::string("x"), D::string(std::string(kMaxStoredPayloadBytes - 200, 'x'))}}),
+                                    std::nullopt, "within"));
+  EXPECT_EQ((*stored())["notificationId"], "within");
 }
 
 TEST_F(PayloadStoreTest, storedTextThatIsNotAnObjectReadsAsNoPayload) {
