@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/crash/CallStack.h"
+#include "platform/foundation/FileManager.h"
 #include "services/NativeCrashLogger/ReportWriter.h"
 
 namespace tessaly {
@@ -98,7 +100,7 @@ void writeProperties(ReportWriter& out, const CrashReport& report) {
     out.raw("\"type\":\"uncaught_exception\",\"thread\":");
     out.string(report.thread);
     out.raw(",\"message\":");
-    out.string(report.message);
+    out.string(report.message, kExceptionMessageLimit);
     out.raw(",");
     writeStack(out, report);
   } else {
@@ -126,7 +128,8 @@ std::size_t exceptionBound(const CrashReport& report) {
   if (stackBytes > kExceptionStackLimit) stackBytes = kExceptionStackLimit;
   std::size_t threadBytes = 0;
   while (report.thread[threadBytes] != '\0') ++threadBytes;
-  return 6 * (report.message.size() + stackBytes + threadBytes) + 1024;
+  const std::size_t messageBytes = std::min(report.message.size(), 4 * kExceptionMessageLimit);
+  return 6 * (messageBytes + stackBytes + threadBytes) + 1024;
 }
 
 }  // namespace
@@ -181,7 +184,9 @@ int CrashContext::write(const CrashReport& report) const {
       capacity = bound;
     }
   }
-  ReportWriter out(buffer, capacity);
+  // Never a report that the next launch cannot read: one that would pass the
+  // read cap is not written (the bounds on what it holds keep it far below).
+  ReportWriter out(buffer, std::min<std::size_t>(capacity, platform::kMaxReadFileBytes));
   out.raw("{\"event\":{");
   out.raw(snapshot->head);
   out.raw("\"timestamp\":");

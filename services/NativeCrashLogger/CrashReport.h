@@ -12,6 +12,9 @@ namespace tessaly {
 enum class CrashKind { UncaughtException, Signal };
 
 inline constexpr std::size_t kExceptionStackLimit = 10000;  // characters
+// An exception's reason is cut as its stack is, so that no reason makes a
+// report too large to be read back and posted.
+inline constexpr std::size_t kExceptionMessageLimit = 10000;  // characters
 inline constexpr std::size_t kMaxSignalFrames = 512;
 
 struct CrashReport {

@@ -14,10 +14,21 @@ namespace tessaly {
 
 class EncodedBreadcrumbs {
 public:
-  void append(const Breadcrumb& breadcrumb);
+  struct Texts {
+    std::string state;
+    std::string report;
+    std::size_t largest() const { return state.size() > report.size() ? state.size() : report.size(); }
+  };
+  static Texts encode(const Breadcrumb& breadcrumb);
+
+  void append(const Breadcrumb& breadcrumb) { append(encode(breadcrumb)); }
+  void append(Texts texts);
   void dropOldest(std::size_t count);
+  // How many of the oldest must go so that at most `maxCount` remain and
+  // neither array's text takes more than `maxBytes`.
+  std::size_t oldestBeyond(std::size_t maxCount, std::size_t maxBytes) const;
   void assign(const std::vector<Breadcrumb>& breadcrumbs);
-  void clear() { texts_.clear(); }
+  void clear();
 
   // The text of the whole array as ReporterState::encode writes it.
   std::string stateArray() const;
@@ -25,13 +36,14 @@ public:
   std::string reportArray() const;
 
 private:
-  struct Texts {
-    std::string state;
-    std::string report;
-  };
+  static std::size_t arrayBytes(std::size_t textBytes, std::size_t count) {
+    return 2 + textBytes + (count > 0 ? count - 1 : 0);
+  }
   std::string join(std::string Texts::*member) const;
 
   std::deque<Texts> texts_;
+  std::size_t stateBytes_ = 0;   // of all the state texts
+  std::size_t reportBytes_ = 0;  // of all the report texts
 };
 
 }  // namespace tessaly

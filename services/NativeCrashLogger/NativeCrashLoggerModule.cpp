@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -155,6 +156,10 @@ void NativeCrashLoggerModule::start(bool installSignalHandlers) {
 void NativeCrashLoggerModule::setIdentifiers(const Json& identifiers) {
   for (auto it = identifiers.begin(); it != identifiers.end(); ++it) {
     if (!it->is_string()) throw platform::ModuleException("ERR_ARGUMENT_TYPE", "identifiers must be strings");
+    if (it->get_ref<const std::string&>().size() > kMaxIdentifierBytes) {
+      throw platform::ModuleException("ERR_ARGUMENT_SIZE", "identifiers must be at most " +
+                                                               std::to_string(kMaxIdentifierBytes) + " bytes long");
+    }
   }
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = identifiers.find(key);
@@ -171,15 +176,16 @@ void NativeCrashLoggerModule::setIdentifiers(const Json& identifiers) {
 void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
   Breadcrumb crumb = toAnyCodable(breadcrumb);
   if (crumb.find("ts") == crumb.end()) crumb.emplace("ts", AnyCodable(platform::currentTimeMs()));
+  auto texts = EncodedBreadcrumbs::encode(crumb);
+  if (texts.largest() > kMaxBreadcrumbBytes) {
+    throw platform::ModuleException("ERR_ARGUMENT_SIZE", "a breadcrumb must take at most " +
+                                                             std::to_string(kMaxBreadcrumbBytes) + " bytes as JSON");
+  }
   {
     platform::MutexLock lock(stateMutex_);
-    encodedBreadcrumbs_.append(crumb);
+    encodedBreadcrumbs_.append(std::move(texts));
     state_.breadcrumbs.push_back(std::move(crumb));
-    if (state_.breadcrumbs.size() > kMaxBreadcrumbs) {
-      const std::size_t excess = state_.breadcrumbs.size() - kMaxBreadcrumbs;
-      state_.breadcrumbs.erase(state_.breadcrumbs.begin(), state_.breadcrumbs.begin() + static_cast<std::ptrdiff_t>(excess));
-      encodedBreadcrumbs_.dropOldest(excess);
-    }
+    trimBreadcrumbsLocked(kMaxBreadcrumbs);
     publishCrashContextLocked();
   }
   (void)saveState();  // a failed save is ignored (see saveState)
@@ -224,6 +230,13 @@ void NativeCrashLoggerModule::publishCrashContextLocked() {
   crashContext_.publish(values);
 }
 
+void NativeCrashLoggerModule::trimBreadcrumbsLocked(std::size_t maxCount) {
+  const std::size_t excess = encodedBreadcrumbs_.oldestBeyond(maxCount, kMaxBreadcrumbsBytes);
+  if (excess == 0) return;
+  state_.breadcrumbs.erase(state_.breadcrumbs.begin(), state_.breadcrumbs.begin() + static_cast<std::ptrdiff_t>(excess));
+  encodedBreadcrumbs_.dropOldest(excess);
+}
+
 void NativeCrashLoggerModule::writeCrashReport(const CrashReport& report) {
   const int error = crashContext_.write(report);
   if (error == 0) return;
@@ -262,9 +275,16 @@ void NativeCrashLoggerModule::loadState() {
   if (!json) return;
   auto decoded = ReporterState::decode(*json);
   if (!decoded) return;
+  // A file written before the bounds held: identifiers that are too long
+  // would go into every report, so it is not loaded; breadcrumbs beyond
+  // the size bound go oldest first, as they would have when added.
+  for (const auto* identifier : {&decoded->userId, &decoded->deviceId, &decoded->visitId, &decoded->visitorId}) {
+    if (*identifier && (*identifier)->size() > kMaxIdentifierBytes) return;
+  }
   platform::MutexLock lock(stateMutex_);
   state_ = std::move(*decoded);
   encodedBreadcrumbs_.assign(state_.breadcrumbs);
+  trimBreadcrumbsLocked(SIZE_MAX);
   publishCrashContextLocked();
 }
 

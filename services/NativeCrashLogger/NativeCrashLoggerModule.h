@@ -31,6 +31,15 @@ namespace tessaly {
 inline constexpr const char* kCrashReportFileName = "crash-report.json";
 inline constexpr const char* kStateFileName = "native-crash-logger-state.json";
 inline constexpr std::size_t kMaxBreadcrumbs = 200;
+// Bounds that keep the state file and every crash report far below what the
+// next launch reads back (FileManager's read cap), whatever JavaScript
+// sends: an identifier longer than kMaxIdentifierBytes or a breadcrumb
+// whose JSON is longer than kMaxBreadcrumbBytes is refused with an error,
+// and the oldest breadcrumbs go while the held ones' JSON array takes more
+// than kMaxBreadcrumbsBytes (the count rule holds below that).
+inline constexpr std::size_t kMaxIdentifierBytes = 4 * 1024;
+inline constexpr std::size_t kMaxBreadcrumbBytes = 64 * 1024;
+inline constexpr std::size_t kMaxBreadcrumbsBytes = 1024 * 1024;
 
 class NativeCrashLoggerModule final : public platform::Module {
 public:
@@ -59,6 +68,9 @@ private:
   void addBreadcrumb(const platform::Json& breadcrumb) EXCLUDES(stateMutex_);
   platform::Json debug() const EXCLUDES(stateMutex_);
   void publishCrashContextLocked() REQUIRES(stateMutex_);
+  // Drops the oldest breadcrumbs while more than `maxCount` are held or
+  // their text passes kMaxBreadcrumbsBytes.
+  void trimBreadcrumbsLocked(std::size_t maxCount) REQUIRES(stateMutex_);
   void handleUploadReply(const std::string& posted, const std::optional<platform::URLResponse>& response,
                          const std::optional<platform::Error>& error) EXCLUDES(stateMutex_);
   std::shared_ptr<NativeCrashLoggerModule> self();

@@ -9,6 +9,7 @@
 #include "CrashLoggerFixture.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UUID.h"
+#include "services/NativeCrashLogger/CrashReport.h"
 
 namespace tessaly::testing {
 namespace {
@@ -140,7 +141,12 @@ TEST_F(CrashCaptureTest, withoutIdentifiersTheEventHasFreshIdsAndAnUnknownUser) 
   EXPECT_EQ(event["properties"]["breadcrumbs"], Json::array());
 }
 
-TEST_F(CrashCaptureTest, onlyTheExceptionStackIsCutToTenThousandCharacters) {
+// The reason too, so that no exception makes a report the next launch
+// cannot read.
+TEST_F(CrashCaptureTest, onlyTheExceptionStackAndReasonAreCutToTenThousandCharacters) {
+  Json longReason = crashAndRead({"long_reason_exception"}, SIGABRT);
+  EXPECT_EQ(longReason["properties"]["message"], std::string(kExceptionMessageLimit, 'r'));
+
   std::string joined;
   for (int i = 0; i < kDeepSymbolCount; ++i) joined += (i ? "\n" : "") + deepSymbol(i);
   Json exception = crashAndRead({"deep_exception"}, SIGABRT);

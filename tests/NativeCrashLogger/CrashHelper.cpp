@@ -4,11 +4,12 @@
 // left in the sandbox.
 //
 //   native_crash_helper <sandbox> <mode> [--no-signal-handlers]
-//       [--identifiers] [--breadcrumbs=N] [--previous-handler] [--second-instance]
-//       [--start-off-main]
+//       [--identifiers] [--breadcrumbs=N] [--breadcrumb-bytes=N] [--previous-handler]
+//       [--second-instance] [--start-off-main]
 //
 // Modes: force:<type> ("force:null" passes null), segv, overflow, deep_segv,
-// deep_exception, nameless_exception.
+// deep_exception, nameless_exception, long_reason_exception (a reason of
+// kLongReasonBytes).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[2];
   bool signalHandlers = true, identifiers = false, previous = false, secondInstance = false, offMain = false;
   int breadcrumbs = 0;
+  std::size_t breadcrumbBytes = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--no-signal-handlers") signalHandlers = false;
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     if (option == "--second-instance") secondInstance = true;
     if (option == "--start-off-main") offMain = true;
     if (option.rfind("--breadcrumbs=", 0) == 0) breadcrumbs = std::stoi(option.substr(14));
+    if (option.rfind("--breadcrumb-bytes=", 0) == 0) breadcrumbBytes = std::stoul(option.substr(19));
   }
   if (previous) platform::setUncaughtExceptionHandler(previousHandler);
 
@@ -117,7 +120,9 @@ int main(int argc, char** argv) {
             Json::array({{{"userId", "user-42"}, {"visitorId", "visitor-7"}, {"visitId", "visit-9"}}}));
   }
   for (int i = 0; i < breadcrumbs; ++i) {
-    js.call("NativeCrashLogger.addBreadcrumb", Json::array({{{"screen", "home"}, {"n", i}}}));
+    Json breadcrumb = {{"screen", "home"}, {"n", i}};
+    if (breadcrumbBytes > 0) breadcrumb["pad"] = std::string(breadcrumbBytes, 'p');
+    js.call("NativeCrashLogger.addBreadcrumb", Json::array({breadcrumb}));
   }
   platform::settle();
 
@@ -136,8 +141,12 @@ int main(int argc, char** argv) {
     return overflow(0);
   } else if (mode == "deep_segv") {
     return deepThenSegv(tessaly::testing::kDeepRecursion);
-  } else if (mode == "deep_exception" || mode == "nameless_exception") {
+  } else if (mode == "deep_exception" || mode == "nameless_exception" || mode == "long_reason_exception") {
     platform::MainQueue::shared().post([mode] {
+      if (mode == "long_reason_exception") {
+        platform::raisePlatformException(platform::PlatformException(
+            "LongException", std::string(tessaly::testing::kLongReasonBytes, 'r'), {"a"}));
+      }
       if (mode == "deep_exception") {
         platform::raisePlatformException(platform::PlatformException("DeepException", "deep", deepSymbols()));
       }

@@ -1,5 +1,6 @@
 #pragma once
 // What the crash helper and the tests that run it agree on.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,8 @@ inline constexpr const char* kVendorId = "6F1C3D52-8A4B-4C1E-9D2F-0000BEEF0001";
 inline constexpr const char* kPreviousHandlerMarker = "previous-handler-ran";
 inline constexpr int kDeepSymbolCount = 400;
 inline constexpr int kDeepRecursion = 400;
+// Longer than the file the next launch reads back.
+inline constexpr std::size_t kLongReasonBytes = 9'000'000;
 
 // 50 code points each (one of them two bytes long in UTF-8).
 inline std::string deepSymbol(int i) {

@@ -80,6 +80,33 @@ TEST_F(ModuleTest, breadcrumbsKeepTheLastTwoHundredAndGetATimestampOnlyWhenMissi
   EXPECT_EQ((*state)["breadcrumbs"][199], Json({{"ts", "yesterday"}, {"k", 1}}));
 }
 
+// Below the count, a bound on their size: the oldest go first, and the state
+// file stays one the next launch reads (200 of 50 KB once made 10 MB, and
+// the next launch loaded nothing).
+TEST_F(ModuleTest, largeBreadcrumbsDropTheOldestSoThatTheStateReadsBack) {
+  call("setIdentifiers", Json::array({{{"userId", std::string(kMaxIdentifierBytes, 'u')}, {"visitId", "s"}}}));
+  const std::string pad(50'000, 'p');
+  for (int i = 0; i < 200; ++i) call("addBreadcrumb", Json::array({{{"i", i}, {"pad", pad}}}));
+  const auto held = debug()["breadcrumbCount"].get<std::int64_t>();
+  EXPECT_GT(held, 10);
+  EXPECT_LT(held, 200);
+  const auto text = platform::FileManager::readFile(stateFile());
+  ASSERT_TRUE(text);
+  EXPECT_LE(text->size(), kMaxBreadcrumbsBytes + 2 * kMaxIdentifierBytes);
+  const auto state = platform::parseJson(*text);
+  ASSERT_TRUE(state);
+  EXPECT_EQ((*state)["breadcrumbs"].size(), static_cast<std::size_t>(held));
+  EXPECT_EQ((*state)["breadcrumbs"][0]["i"], 200 - held);
+  EXPECT_EQ((*state)["breadcrumbs"].back()["i"], 199);
+
+  launch();
+  EXPECT_EQ(debug()["breadcrumbCount"], held);
+  EXPECT_EQ(debug()["visitId"], "s");
+  // Small ones fill up to the count again.
+  for (int i = 0; i < 200; ++i) call("addBreadcrumb", Json::array({{{"i", i}}}));
+  EXPECT_EQ(debug()["breadcrumbCount"], 200);
+}
+
 TEST_F(ModuleTest, identifiersReachTheStateFileOnlyWithTheNextSave) {
   call("setIdentifiers", Json::array({Json::object()}));
   EXPECT_EQ(debug()["hasUser"], true);
@@ -112,6 +139,10 @@ TEST_F(ModuleTest, wrongArgumentsAreRefusedBeforeAnythingChanges) {
       {"addBreadcrumb", Json::array({Json::array()})},
       {"start", Json::array({"yes"})},
       {"forceCrash", Json::array({7})},
+      // Larger than the state file and the reports carry.
+      {"setIdentifiers", Json::array({{{"userId", std::string(kMaxIdentifierBytes + 1, 'u')}}})},
+      {"setIdentifiers", Json::array({{{"userId", "u"}, {"visitId", std::string(kMaxIdentifierBytes + 1, 'v')}}})},
+      {"addBreadcrumb", Json::array({{{"pad", std::string(kMaxBreadcrumbBytes, 'p')}}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function + c.args.dump());
@@ -158,6 +189,7 @@ TEST_F(ModuleTest, aStateFileThatDoesNotDecodeIsNotLoadedAtAll) {
       R"({"userId":"u","breadcrumbs":[1]})",
       R"({"userId":5,"breadcrumbs":[]})",
       R"({"userId":"u","visitId":[],"breadcrumbs":[]})",
+      R"({"userId":"u","deviceId":")" + std::string(kMaxIdentifierBytes + 1, 'd') + R"(","breadcrumbs":[]})",
       R"([1,2])",
       "not json",
   };

@@ -209,19 +209,41 @@ TEST_F(UploadTest, withoutAnEventHostTheUploadEndsQuietly) {
   EXPECT_EQ(debug()["endpoint"], "https:///api/1/ahoy/events");
 }
 
+// Whatever the crash held, the report it left is one the next launch reads
+// and posts: 200 breadcrumbs of 50 KB, or a reason of 9 MB, once made a
+// file the read refused at every launch, and the crash was never posted.
 TEST_F(UploadTest, aRealCrashIsPostedOnTheNextLaunch) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int lastBreadcrumb;  // its "n": the newest breadcrumbs are the ones kept
+  };
+  const Case cases[] = {
+      {"small", {"force:null_pointer", "--breadcrumbs=2"}, 1},
+      {"large breadcrumbs", {"segv", "--identifiers", "--breadcrumbs=200", "--breadcrumb-bytes=50000"}, 199},
+      {"a long reason", {"long_reason_exception", "--breadcrumbs=2"}, 1},
+  };
   trustServer();
-  ASSERT_TRUE(WIFSIGNALED(runHelper({"force:null_pointer", "--breadcrumbs=2"})));
-  const auto bytes = platform::FileManager::readFile(reportFile());
-  ASSERT_TRUE(bytes && !bytes->empty());
-  launch();
-  EXPECT_EQ(debug()["breadcrumbCount"], 2);
-  env_.settle();
-  ASSERT_TRUE(server_->waitForRequests(1));
-  EXPECT_EQ(server_->requests()[0].body, *bytes);
-  EXPECT_EQ(debug()["breadcrumbCount"], 0);
-  EXPECT_EQ((*readJson(stateFile()))["breadcrumbs"], Json::array());
-  EXPECT_FALSE(debug()["crashReportExists"].get<bool>());
+  std::size_t posted = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WIFSIGNALED(runHelper(c.args)));
+    const auto bytes = platform::FileManager::readFile(reportFile());
+    ASSERT_TRUE(bytes && !bytes->empty());
+    const auto held = platform::parseJson(*bytes);
+    ASSERT_TRUE(held);
+    const Json& breadcrumbs = (*held)["event"]["properties"]["breadcrumbs"];
+    ASSERT_FALSE(breadcrumbs.empty());
+    EXPECT_EQ(breadcrumbs.back()["n"], c.lastBreadcrumb);
+    launch();
+    EXPECT_EQ(debug()["breadcrumbCount"], static_cast<std::int64_t>(breadcrumbs.size()));
+    env_.settle();
+    ASSERT_TRUE(server_->waitForRequests(++posted));
+    EXPECT_EQ(server_->requests().back().body, *bytes);
+    EXPECT_EQ(debug()["breadcrumbCount"], 0);
+    EXPECT_EQ((*readJson(stateFile()))["breadcrumbs"], Json::array());
+    EXPECT_FALSE(debug()["crashReportExists"].get<bool>());
+  }
 }
 
 }  // namespace
