@@ -105,6 +105,13 @@ TEST_F(ModuleTest, largeBreadcrumbsDropTheOldestSoThatTheStateReadsBack) {
   // Small ones fill up to the count again.
   for (int i = 0; i < 200; ++i) call("addBreadcrumb", Json::array({{{"i", i}}}));
   EXPECT_EQ(debug()["breadcrumbCount"], 200);
+
+  // A file that holds more (5 MB, written before the bound) loads its newest.
+  Json crumbs = Json::array();
+  for (int i = 0; i < 100; ++i) crumbs.push_back({{"i", i}, {"pad", pad}});
+  platform::FileManager::writeAtomically(stateFile(), platform::writeJson({{"breadcrumbs", crumbs}}));
+  launch();
+  EXPECT_EQ(debug()["breadcrumbCount"], held);
 }
 
 TEST_F(ModuleTest, identifiersReachTheStateFileOnlyWithTheNextSave) {
