@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/foundation/Json.h"
 #include "platform/view/Overloaded.h"
 
@@ -19,46 +20,41 @@ class TextWriter {
 public:
   explicit TextWriter(std::string& out) : out_(out) {}
 
-  void beginObject() {
-    separate();
-    out_ += '{';
-    first_ = true;
-  }
-  void endObject() {
-    out_ += '}';
-    first_ = false;
-  }
-  void beginArray() {
-    separate();
-    out_ += '[';
-    first_ = true;
-  }
-  void endArray() {
-    out_ += ']';
-    first_ = false;
-  }
-  // A member's key (a plain name); its value comes next.
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
+  // A member's key (a short plain name); its value comes next. One append
+  // for the separator, the quoted name and the colon: a render writes
+  // hundreds of keys.
   void key(std::string_view name) {
-    separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    char text[kLongestKey + 4];
+    if (name.size() > kLongestKey) fatalError("ViewJsonText: a key longer than the writer's buffer");
+    std::size_t size = 0;
+    if (!first_) text[size++] = ',';
+    text[size++] = '"';
+    name.copy(text + size, name.size());
+    size += name.size();
+    text[size++] = '"';
+    text[size++] = ':';
+    out_.append(text, size);
     first_ = true;
   }
 
   void string(std::string_view text) {
-    separate();
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
         // Escapes and UTF-8 (with its replacement of invalid bytes) as the
         // value's writer does them.
+        separate();
         out_ += writeJson(Json(std::string(text)));
         return;
       }
     }
-    out_ += '"';
-    out_ += text;
+    out_.append(first_ ? "\"" : ",\"", first_ ? 1 : 2);
+    first_ = false;
+    out_.append(text);
     out_ += '"';
   }
   void integer(std::int64_t value) {
@@ -102,8 +98,19 @@ public:
   }
 
 private:
+  static constexpr std::size_t kLongestKey = 32;
+
   void separate() {
     if (!first_) out_ += ',';
+    first_ = false;
+  }
+  void open(char bracket) {
+    const char text[2] = {',', bracket};
+    out_.append(first_ ? text + 1 : text, first_ ? 1 : 2);
+    first_ = true;
+  }
+  void close(char bracket) {
+    out_ += bracket;
     first_ = false;
   }
 
