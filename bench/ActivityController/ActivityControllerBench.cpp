@@ -1,7 +1,9 @@
 // Reading and checking an activity state against bare JSON parses of the
-// same text, and the duplicate check over many running activities and
+// same text (nlohmann's own and simdjson's; the project's bounded reader on
+// its own too), and the duplicate check over many running activities and
 // among many dismissed ones.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "ActivityController/ActivityControllerModule.h"
 #include "ActivityController/ActivityState.h"
 #include "ActivityController/ContentValidation.h"
+#include "bench/BenchmarkRatios.h"
 #include "platform/activitykit/ActivityCenter.h"
 #include "platform/foundation/Json.h"
 #include "platform/log/LogSink.h"
@@ -63,7 +66,19 @@ void decodeAndValidate(benchmark::State& state) {
 }
 BENCHMARK(decodeAndValidate);
 
+// The library itself, as a program that uses nlohmann calls it.
 void parseWithNlohmann(benchmark::State& state) {
+  const std::string text = typicalState(kNowMs + 3'600'000, kNowMs);
+  for (auto _ : state) {
+    auto parsed = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(parseWithNlohmann);
+
+// The project's reader over nlohmann: depth bound, exact integers.
+void parseWithBoundedReader(benchmark::State& state) {
   const std::string text = typicalState(kNowMs + 3'600'000, kNowMs);
   for (auto _ : state) {
     auto parsed = platform::parseJson(text);
@@ -71,7 +86,7 @@ void parseWithNlohmann(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(parseWithNlohmann);
+BENCHMARK(parseWithBoundedReader);
 
 void parseWithSimdjson(benchmark::State& state) {
   const simdjson::padded_string text(typicalState(kNowMs + 3'600'000, kNowMs));
@@ -132,4 +147,9 @@ BENCHMARK(endDuplicateActivitiesAmongDismissed)->Arg(0)->Arg(1500);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv,
+                              {{"decodeAndValidate", "parseWithNlohmann"},
+                               {"parseWithBoundedReader", "parseWithNlohmann"},
+                               {"parseWithSimdjson", "parseWithNlohmann"}});
+}

@@ -7,16 +7,10 @@
 #include <utility>
 
 #include "platform/foundation/Json.h"
+#include "platform/view/Overloaded.h"
 
 namespace platform::view {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 Json styleJson(const ShapeStyle& style) {
   return std::visit(Overloaded{

@@ -4,6 +4,7 @@
 // an unbounded length is the string "infinity", a value left to the platform
 // (default spacing, no minimum length) is null. Image files are named by
 // their file name only, so that output does not depend on the sandbox folder.
+// ViewJsonText.h writes the same JSON text straight from the tree.
 #include <string>
 
 #include "platform/foundation/JsonFwd.h"

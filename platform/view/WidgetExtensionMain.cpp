@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"
+#include "platform/view/ViewJsonText.h"
 
 namespace platform::view {
 namespace {
@@ -79,6 +79,15 @@ std::optional<std::string> parseOptions(int argc, const char* const* argv, Optio
   return std::nullopt;
 }
 
+// In blocks: a character at a time through the standard input's buffer
+// costs more than parsing what it reads.
+std::string readAll(std::istream& in) {
+  std::string text;
+  char block[4096];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+  return text;
+}
+
 }  // namespace
 
 int runWidgetExtension(const WidgetBundle& bundle, int argc, const char* const* argv, std::istream& in,
@@ -97,7 +106,7 @@ int runWidgetExtension(const WidgetBundle& bundle, int argc, const char* const* 
     return kExtensionUsageError;
   }
 
-  const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string input = readAll(in);
   const auto contentState = parseJson(input);
   if (!contentState) {
     err << "the content state on standard input is not JSON\n";
@@ -117,7 +126,9 @@ int runWidgetExtension(const WidgetBundle& bundle, int argc, const char* const* 
   if (options.text) {
     out << dumpText(*presentation);
   } else {
-    out << writeJson(toJson(*presentation)) << "\n";
+    std::string line = jsonText(*presentation);
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
   out.flush();
   return out ? 0 : 1;

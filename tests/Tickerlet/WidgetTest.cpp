@@ -12,6 +12,7 @@
 #include "Tickerlet/TessalyWidgetBundle.h"
 #include "Tickerlet/TessalyWidgetLiveActivity.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/log/LogSink.h"
 #include "platform/view/WidgetExtensionMain.h"
 
@@ -194,6 +195,59 @@ TEST_F(ExtensionEntryTest, printsOneJsonLineAndForwardsTheLogLine) {
   EXPECT_EQ(tree.at("lockScreen").at("name"), "LockScreenViewUnlocked");
   EXPECT_EQ(err_.str(), R"({"log":{"line":"Error: Failed to decode ActivityState from JSON string.","sink":"system"}})"
                         "\n");
+}
+
+// The program writes its JSON line straight from the tree; it must be the
+// line the JSON value of the same presentation gives.
+TEST_F(ExtensionEntryTest, printsTheJsonValueWritersBytesForEveryPresentation) {
+  writeCover("tide.png", fixtures::pngBytes(30, 40));
+  ActivityState withoutButtons = typicalState();
+  withoutButtons.continueButton.reset();
+  withoutButtons.unlockedButton.reset();
+  ActivityState badLinks = typicalState();
+  badLinks.continueButton->link = "not a url";
+  badLinks.unlockedButton->link = "::";
+  ActivityState withoutCover = typicalState();
+  withoutCover.series.cover = "gone.png";
+  ActivityState escapedTexts = typicalState();
+  escapedTexts.series.title = "\"Tide\" \\ Keeper\tcaf\xc3\xa9 \xe6\xbc\xa2 \x01";
+  escapedTexts.translation.chapter_id = "Chapter 12 \xf0\x9f\x98\x80 /";
+  ActivityState rewardsWithoutTexts = typicalRewardsState();
+  rewardsWithoutTexts.rewardsTranslation.reset();
+  ActivityState rewardsWithSomeTexts = typicalRewardsState();
+  rewardsWithSomeTexts.rewardsTranslation->rewards_wait_time.reset();
+  rewardsWithSomeTexts.rewardsTranslation->rewards_time_over.reset();
+  ActivityState pastUnlock = typicalState();
+  pastUnlock.series.nextReleaseTs = kNowMs - 1999;
+  const struct {
+    const char* name;
+    std::string data;
+  } states[] = {
+      {"countdown", stateText(typicalState())},
+      {"countdown without buttons", stateText(withoutButtons)},
+      {"links that do not parse", stateText(badLinks)},
+      {"cover file missing", stateText(withoutCover)},
+      {"texts to escape", stateText(escapedTexts)},
+      {"unlock past", stateText(pastUnlock)},
+      {"rewards", stateText(typicalRewardsState())},
+      {"rewards without texts", stateText(rewardsWithoutTexts)},
+      {"rewards with some texts", stateText(rewardsWithSomeTexts)},
+      {"does not decode", "{}"},
+  };
+  for (const auto& state : states) {
+    for (const ActivitySurface surface : {ActivitySurface::LockScreen, ActivitySurface::DynamicIsland}) {
+      for (const Staleness staleness : {Staleness::Active, Staleness::Stale}) {
+        SCOPED_TRACE(std::string(state.name) + ", " + name(surface) + (staleness == Staleness::Stale ? ", stale" : ""));
+        std::vector<std::string> args{"--sandbox", root_.string(), "--surface", name(surface), "--now",
+                                      std::to_string(kNowMs)};
+        if (staleness == Staleness::Stale) args.push_back("--stale");
+        const WidgetAttributes::ContentState contentState{state.data};
+        ASSERT_EQ(run(args, contentState.encode().dump()), 0);
+        EXPECT_EQ(out_.str(),
+                  platform::writeJson(renderPresentation(contentState, staleness, surface, kNowMs)) + "\n");
+      }
+    }
+  }
 }
 
 TEST_F(ExtensionEntryTest, theProgramRendersFromStandardInput) {
