@@ -12,6 +12,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/ModuleHost.h"
+#include "platform/net/BackgroundTransferService.h"
 #include "platform/uikit/Device.h"
 #include "sim/ActivityActions.h"
 #include "sim/AppLaunch.h"
@@ -91,6 +92,13 @@ void ScenarioRunner::handle(const Json& line) {
   if (line.contains("scene") || line.contains("draw")) {
     requireLaunched();
     return sceneLine(line, [this](const Json& l) { out_.write(l); });
+  }
+  if (line.contains("backgroundTransfers")) {
+    requireLaunched();
+    if (requiredString(line, "backgroundTransfers") != "finish") {
+      throw ScenarioError("\"backgroundTransfers\" must be \"finish\"");
+    }
+    return finishBackgroundTransfers();
   }
   if (line.contains("quit")) return shutDown();
   throw ScenarioError("unknown command");
@@ -313,6 +321,9 @@ void ScenarioRunner::shutDown() {
     for (const auto& p : pending_) out_.write({{"error", "call " + p.id.dump() + " was still pending at quit"}});
     pending_.clear();
   }
+  // The phone's transfers outlive the app, not the runner: what is still
+  // running stays pending in the sandbox for the next run.
+  platform::BackgroundTransferService::shared().shutdown();
   // The listeners capture this: once cancelled they never run again, so
   // they go before the members they use.
   sharedObjectEvents_.cancel();
