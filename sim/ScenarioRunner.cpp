@@ -324,6 +324,7 @@ void ScenarioRunner::shutDown() {
   // The phone's transfers outlive the app, not the runner: what is still
   // running stays pending in the sandbox for the next run.
   platform::BackgroundTransferService::shared().shutdown();
+  if (launched_) platform::settle();  // a result that finished meanwhile is delivered
   // The listeners capture this: once cancelled they never run again, so
   // they go before the members they use.
   sharedObjectEvents_.cancel();

@@ -86,6 +86,12 @@ fs::path BackgroundTaskStore::folderOf(const std::string& identifier) {
   return Sandbox::backgroundTransfers() / identifier;
 }
 
+bool BackgroundTaskStore::isOwnFolder(const std::string& identifier) {
+  std::error_code ec;
+  const auto type = fs::symlink_status(folderOf(identifier), ec).type();
+  return type == fs::file_type::directory || type == fs::file_type::not_found;
+}
+
 fs::path BackgroundTaskStore::downloadFileOf(const std::string& identifier, std::uint64_t id) {
   return folderOf(identifier) / ("task-" + std::to_string(id) + ".download");
 }
@@ -108,6 +114,7 @@ std::optional<fs::path> BackgroundTaskStore::taskFile(const std::string& identif
 
 StoredBackgroundTasks BackgroundTaskStore::load(const std::string& identifier) {
   StoredBackgroundTasks stored;
+  if (!isOwnFolder(identifier)) return stored;
   const auto text = FileManager::readFile(folderOf(identifier) / kTaskFileName);
   const auto state = text ? parseJson(*text) : std::nullopt;
   if (!state || !state->is_object()) return stored;
@@ -154,7 +161,7 @@ void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
     lock.unlock();
     const std::string text = encode(next);
     FileManager::createDirectories(folderOf(identifier));
-    FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
+    if (isOwnFolder(identifier)) FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
     lock.lock();
     file.written = next.generation;
     written_.notify_all();

@@ -6,7 +6,9 @@
 // Reading trusts nothing in the file: a member of another type skips its
 // task, and a task's "file" counts only when it is a plain name (no path, not
 // "." or "..", not the task file) of a regular file in that folder, not a
-// link; anything else leaves the task without a file.
+// link; anything else leaves the task without a file. An identifier's folder
+// is the service's own only as a real folder: in place of a link (or any
+// other kind of file) nothing is read, written or downloaded.
 //
 // Writing: the caller makes a snapshot under its own lock and hands it to
 // save() after releasing it, so no file is read or written under that lock.
@@ -43,6 +45,8 @@ struct BackgroundTaskSnapshot {
 class BackgroundTaskStore {
 public:
   static std::filesystem::path folderOf(const std::string& identifier);
+  // The identifier's folder is a real folder, or there is nothing there yet.
+  static bool isOwnFolder(const std::string& identifier);
   // Where the transfer of task `id` writes its body.
   static std::filesystem::path downloadFileOf(const std::string& identifier, std::uint64_t id);
   // The identifiers with a folder of their own (a link in a folder's place is none).

@@ -165,7 +165,8 @@ void BackgroundTransferService::runTransfer(const std::string& identifier, std::
     // else at that name makes the exclusive create fail.
     FileManager::removeFile(file);
     const auto url = URL::parse(urlText);
-    const int fd = url ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+    const bool ownFolder = BackgroundTaskStore::isOwnFolder(identifier);
+    const int fd = url && ownFolder ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
     if (!url) {
       result.error = makeURLError(URLErrorCode::BadURL);
     } else if (fd < 0) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -249,8 +250,7 @@ TEST_F(BackgroundTransferServiceTest, aTaskFileReachesNothingButPlainFilesOfItsF
     } else {
       // Reported as a transfer that left no file (or with its own error).
       EXPECT_TRUE(delegate.finished().empty());
-      ASSERT_TRUE(completed[0].second.has_value());
-      EXPECT_EQ(completed[0].second->domain, "URLErrorDomain");
+      EXPECT_EQ(completed[0].second.value_or(Error{}).domain, "URLErrorDomain");
     }
     EXPECT_EQ(delegate.events(), 1);
     EXPECT_TRUE(service_.taskURLs(c.identifier).empty());
@@ -259,6 +259,29 @@ TEST_F(BackgroundTransferServiceTest, aTaskFileReachesNothingButPlainFilesOfItsF
   EXPECT_EQ(FileManager::readFile(outside / "folder" / "keep.txt"), "outside folder");
   EXPECT_EQ(FileManager::readFile(inFolder("file.a-folder") / "kept"), "kept");
   EXPECT_EQ(FileManager::readFile(taskFolder("file.with-a-folder") / "sub" / "x"), "x");
+  std::error_code ec;
+  fs::remove_all(outside, ec);
+}
+
+TEST_F(BackgroundTransferServiceTest, aLinkInPlaceOfAnIdentifiersFolderIsNeitherReadNorWritten) {
+  namespace fs = std::filesystem;
+  const fs::path outside = env_.sandbox().string() + "-elsewhere";
+  fs::create_directories(outside);
+  const std::string planted = writeJson(Json{{"tasks", Json::array({finishedTask(1, "victim.png")})}, {"nextId", 2}});
+  ASSERT_TRUE(FileManager::writeAtomically(outside / "tasks.json", planted));
+  ASSERT_TRUE(FileManager::writeAtomically(outside / "victim.png", "outside file"));
+  fs::create_directories(Sandbox::backgroundTransfers());
+  fs::create_directory_symlink(outside, taskFolder("linked"));
+
+  service_.setTransfersPaused(true);
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier("linked"), delegate);
+  session->downloadTask(*URL::parse("http://127.0.0.1:1/n.png"))->resume();
+  env_.settle();
+  EXPECT_TRUE(delegate->completed().empty());
+  EXPECT_TRUE(service_.identifiersWithWaitingEvents().empty());
+  EXPECT_EQ(FileManager::readFile(outside / "tasks.json"), planted);
+  EXPECT_EQ(FileManager::readFile(outside / "victim.png"), "outside file");
   std::error_code ec;
   fs::remove_all(outside, ec);
 }
@@ -343,9 +366,10 @@ public:
       {
         MutexLock lock(mutex_);
         configurations_.push_back(configuration);
+        changed_.notify_all();
+        // The cancel flag is polled, as the HTTP transfer polls it.
+        while (!released_ && !cancelled) changed_.wait_for(lock, std::chrono::milliseconds(10));
       }
-      // Polls as the HTTP transfer does.
-      while (!cancelled && !released()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       DownloadTransferResult result;
       if (cancelled) {
         result.error = makeURLError(URLErrorCode::Cancelled);
@@ -359,14 +383,16 @@ public:
   void release() {
     MutexLock lock(mutex_);
     released_ = true;
+    changed_.notify_all();
   }
-  // Waits, polling, until `count` transfers have started; false after 10 s.
+  // Until `count` transfers have started; false after 10 s.
   bool waitForStarted(std::size_t count) {
-    for (int i = 0; i < 2000; ++i) {
-      if (configurations().size() >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MutexLock lock(mutex_);
+    while (configurations_.size() < count) {
+      if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return configurations_.size() >= count;
     }
-    return false;
+    return true;
   }
   std::vector<URLSessionConfiguration> configurations() {
     MutexLock lock(mutex_);
@@ -374,11 +400,8 @@ public:
   }
 
 private:
-  bool released() {
-    MutexLock lock(mutex_);
-    return released_;
-  }
   Mutex mutex_;
+  std::condition_variable_any changed_;
   bool released_ GUARDED_BY(mutex_) = false;
   std::vector<URLSessionConfiguration> configurations_ GUARDED_BY(mutex_);
 };
