@@ -314,6 +314,10 @@ void ScenarioRunner::requireLaunched() const {
 void ScenarioRunner::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The phone's transfers outlive the app, not the runner: what is still
+  // running stays pending in the sandbox for the next run, and what has
+  // finished is delivered by the settle below.
+  platform::BackgroundTransferService::shared().shutdown();
   if (launched_) {
     platform::finishAllStreams();
     settleAndReport();
@@ -321,10 +325,6 @@ void ScenarioRunner::shutDown() {
     for (const auto& p : pending_) out_.write({{"error", "call " + p.id.dump() + " was still pending at quit"}});
     pending_.clear();
   }
-  // The phone's transfers outlive the app, not the runner: what is still
-  // running stays pending in the sandbox for the next run.
-  platform::BackgroundTransferService::shared().shutdown();
-  if (launched_) platform::settle();  // a result that finished meanwhile is delivered
   // The listeners capture this: once cancelled they never run again, so
   // they go before the members they use.
   sharedObjectEvents_.cancel();
