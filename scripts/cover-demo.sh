@@ -1,8 +1,8 @@
 #!/bin/sh
 # Plays the cover scenarios: a loopback cover server, a first run whose slow
 # cover goes to the background session and is still stalled when the app
-# quits, and a second run over the same sandbox that the finished download
-# launches in the background.
+# quits, and a second run over the same sandbox, in which the background
+# transfer service goes on with that download and delivers it to the app.
 set -eu
 cd "$(dirname "$0")/.."
 SIM=${SIM:-build/sim/tessaly-sim}

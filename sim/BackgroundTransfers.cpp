@@ -33,9 +33,18 @@ std::vector<std::string> prepareBackgroundTransfers(const NetworkSettings& setti
     tessaly::CoverStore::shared().setTimeouts(r, w);
     platform::BackgroundTransferService::shared().setTimeouts(r, w);
   }
+  // What is still running goes on while the app runs; its result reaches
+  // the app whenever it finishes. Only what has finished is handed over now.
   auto& service = platform::BackgroundTransferService::shared();
-  service.performPendingTransfers();
+  service.resumeEarlierTransfers();
   return service.identifiersWithWaitingEvents();
+}
+
+void finishBackgroundTransfers() {
+  if (!platform::BackgroundTransferService::shared().waitForTransfers(kFinishTransfersBound)) {
+    throw ScenarioError("background transfers still running after " +
+                        std::to_string(kFinishTransfersBound.count() / 1000) + " s");
+  }
 }
 
 void deliverBackgroundEvents(const std::vector<std::string>& identifiers,

@@ -12,6 +12,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/ModuleHost.h"
+#include "platform/net/BackgroundTransferService.h"
 #include "platform/uikit/Device.h"
 #include "sim/ActivityActions.h"
 #include "sim/AppLaunch.h"
@@ -91,6 +92,13 @@ void ScenarioRunner::handle(const Json& line) {
   if (line.contains("scene") || line.contains("draw")) {
     requireLaunched();
     return sceneLine(line, [this](const Json& l) { out_.write(l); });
+  }
+  if (line.contains("backgroundTransfers")) {
+    requireLaunched();
+    if (requiredString(line, "backgroundTransfers") != "finish") {
+      throw ScenarioError("\"backgroundTransfers\" must be \"finish\"");
+    }
+    return finishBackgroundTransfers();
   }
   if (line.contains("quit")) return shutDown();
   throw ScenarioError("unknown command");
@@ -306,6 +314,10 @@ void ScenarioRunner::requireLaunched() const {
 void ScenarioRunner::shutDown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The phone's transfers outlive the app, not the runner: what is still
+  // running stays pending in the sandbox for the next run, and what has
+  // finished is delivered by the settle below.
+  platform::BackgroundTransferService::shared().shutdown();
   if (launched_) {
     platform::finishAllStreams();
     settleAndReport();

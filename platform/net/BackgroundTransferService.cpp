@@ -3,16 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <thread>
-
-#include "platform/dispatch/Executor.h"
 #include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/Sandbox.h"
 #include "platform/net/BackgroundURLSession.h"
-#include "platform/net/CurlDownload.h"
 #include "platform/net/URLError.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/SystemEvents.h"
@@ -24,31 +18,7 @@ namespace {
 // The service's downloads are bounded like every other transfer.
 constexpr std::int64_t kMaxBackgroundDownloadBytes = 64LL * 1024 * 1024;
 
-fs::path folderOf(const std::string& identifier) { return Sandbox::backgroundTransfers() / identifier; }
-fs::path stateFileOf(const std::string& identifier) { return folderOf(identifier) / "tasks.json"; }
-
-const char* stateName(int state) {
-  switch (state) {
-    case 0: return "suspended";
-    case 1: return "running";
-    default: return "finished";
-  }
-}
-
-Json responseJson(const URLResponse& r) {
-  Json j = {{"url", r.url.absoluteString()}, {"mimeType", r.mimeType}, {"expectedContentLength", r.expectedContentLength}};
-  if (r.statusCode) j["status"] = *r.statusCode;
-  return j;
-}
-
-std::optional<URLResponse> responseFrom(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  auto url = URL::parse(j.value("url", ""));
-  if (!url) return std::nullopt;
-  URLResponse r{*url, std::nullopt, j.value("mimeType", ""), j.value("expectedContentLength", std::int64_t{-1}), {}};
-  if (j.contains("status") && j["status"].is_number_integer()) r.statusCode = j["status"].get<int>();
-  return r;
-}
+Error leftNoFileError() { return makeURLError(URLErrorCode::Unknown, "the transfer left no file"); }
 
 }  // namespace
 
@@ -57,188 +27,236 @@ BackgroundTransferService& BackgroundTransferService::shared() {
   return *service;
 }
 
-BackgroundTransferService::Identifier& BackgroundTransferService::identifierLocked(const std::string& name) {
-  Identifier& entry = identifiers_[name];
-  if (entry.loaded) return entry;
-  entry.loaded = true;
-  const auto text = FileManager::readFile(stateFileOf(name));
-  const auto state = text ? parseJson(*text) : std::nullopt;
-  // Members are looked up with find: a missing key of a const value is no
-  // null but undefined behaviour.
-  if (!state || !state->is_object()) return entry;
-  const auto tasks = state->find("tasks");
-  if (tasks == state->end() || !tasks->is_array()) return entry;
-  if (const auto next = state->find("nextId"); next != state->end() && next->is_number_unsigned()) {
-    entry.nextId = std::max<std::uint64_t>(1, next->get<std::uint64_t>());
+void BackgroundTransferService::ensureLoaded(const std::string& identifier) {
+  {
+    MutexLock lock(mutex_);
+    if (identifiers_.count(identifier)) return;
   }
-  for (const auto& t : *tasks) {
-    if (!t.is_object()) continue;
-    const auto id = t.find("id");
-    if (id == t.end() || !id->is_number_unsigned()) continue;
-    Record r;
-    r.id = id->get<std::uint64_t>();
-    try {
-      r.url = t.value("url", "");
-      r.description = t.value("description", "");
-      const std::string s = t.value("state", "");
-      r.state = s == "finished"  ? Record::State::Finished
-                : s == "running" ? Record::State::Running
-                                 : Record::State::Suspended;
-      if (t.contains("response")) r.response = responseFrom(t["response"]);
-      if (t.contains("error") && t["error"].is_object()) {
-        r.error = Error{t["error"].value("domain", ""), t["error"].value("code", std::int64_t{0}),
-                        t["error"].value("description", "")};
+  StoredBackgroundTasks stored = BackgroundTaskStore::load(identifier);
+  std::vector<std::uint64_t> leftRunning;
+  {
+    MutexLock lock(mutex_);
+    auto [it, inserted] = identifiers_.try_emplace(identifier);
+    if (!inserted) return;  // another thread loaded it meanwhile
+    it->second.records = std::move(stored.records);
+    it->second.nextId = stored.nextId;
+    // Transfers that an earlier process left running go on: the service,
+    // not the app, performs them. Paused, they wait like every other
+    // transfer: a process that ends at once must not consume a task it
+    // cannot finish.
+    if (!paused_) {
+      for (auto& [id, r] : it->second.records) {
+        if (r.state == Record::State::Running) {
+          r.performing = true;
+          leftRunning.push_back(id);
+        }
       }
-      if (t.contains("file") && t["file"].is_string()) r.file = folderOf(name) / t["file"].get<std::string>();
-    } catch (const Json::exception&) {
-      continue;  // a member of another type: the task cannot be read
-    }
-    entry.nextId = std::max(entry.nextId, r.id + 1);
-    entry.records[r.id] = std::move(r);
-  }
-  // Transfers that an earlier process left running go on: the service, not
-  // the app, performs them. Paused, they wait like every other transfer:
-  // a process that ends at once must not consume a task it cannot finish.
-  if (paused_) return entry;
-  for (auto& [id, r] : entry.records) {
-    if (r.state == Record::State::Running && !r.performing) {
-      r.performing = true;
-      ++performingCount_;
-      std::thread([this, name, id = id] { perform(name, id); }).detach();
     }
   }
-  return entry;
+  for (const auto id : leftRunning) startTransfer(identifier, id);
 }
 
-void BackgroundTransferService::saveLocked(const std::string& name) {
-  Json tasks = Json::array();
-  const Identifier& entry = identifierLocked(name);
-  for (const auto& [id, r] : entry.records) {
-    Json t = {{"id", id}, {"url", r.url}, {"description", r.description}, {"state", stateName(static_cast<int>(r.state))}};
-    if (r.response) t["response"] = responseJson(*r.response);
-    if (r.error) t["error"] = {{"domain", r.error->domain}, {"code", r.error->code}, {"description", r.error->description}};
-    if (r.file) t["file"] = r.file->filename().string();
-    tasks.push_back(std::move(t));
+BackgroundTransferService::Identifier& BackgroundTransferService::entryLocked(const std::string& identifier) {
+  const auto it = identifiers_.find(identifier);
+  if (it == identifiers_.end()) fatalError("BackgroundTransferService: an identifier used before it was loaded");
+  return it->second;
+}
+
+BackgroundTaskSnapshot BackgroundTransferService::snapshotLocked(Identifier& entry) {
+  BackgroundTaskSnapshot snapshot{++entry.generation, entry.nextId, {}};
+  snapshot.records.reserve(entry.records.size());
+  for (const auto& [id, r] : entry.records) snapshot.records.push_back(r);
+  return snapshot;
+}
+
+std::uint64_t BackgroundTransferService::allocateIdLocked(Identifier& entry) {
+  // Goes round at the last id and skips 0 and every id in use; there are
+  // always free ids, since no process holds 2^64 - 1 tasks.
+  while (true) {
+    const std::uint64_t id = entry.nextId == 0 ? 1 : entry.nextId;
+    entry.nextId = id + 1;
+    if (!entry.records.count(id)) return id;
   }
-  FileManager::writeAtomically(stateFileOf(name), writeJson(Json{{"tasks", tasks}, {"nextId", entry.nextId}}));
 }
 
 std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URL& url) {
-  MutexLock lock(mutex_);
-  auto& entry = identifierLocked(identifier);
-  const std::uint64_t id = entry.nextId++;
-  Record r;
-  r.id = id;
-  r.url = url.absoluteString();
-  entry.records[id] = std::move(r);
-  saveLocked(identifier);
+  ensureLoaded(identifier);
+  BackgroundTaskSnapshot snapshot;
+  std::uint64_t id = 0;
+  {
+    MutexLock lock(mutex_);
+    auto& entry = entryLocked(identifier);
+    id = allocateIdLocked(entry);
+    Record r;
+    r.id = id;
+    r.url = url.absoluteString();
+    r.requestTimeout = requestTimeout_;
+    r.resourceTimeout = resourceTimeout_;
+    entry.records[id] = std::move(r);
+    snapshot = snapshotLocked(entry);
+  }
+  store_.save(identifier, std::move(snapshot));
   return id;
 }
 
 void BackgroundTransferService::setDescription(const std::string& identifier, std::uint64_t id,
                                                const std::string& description) {
-  MutexLock lock(mutex_);
-  auto& entry = identifierLocked(identifier);
-  if (auto it = entry.records.find(id); it != entry.records.end()) {
+  ensureLoaded(identifier);
+  BackgroundTaskSnapshot snapshot;
+  {
+    MutexLock lock(mutex_);
+    auto& entry = entryLocked(identifier);
+    auto it = entry.records.find(id);
+    if (it == entry.records.end()) return;
     it->second.description = description;
-    saveLocked(identifier);
+    snapshot = snapshotLocked(entry);
   }
+  store_.save(identifier, std::move(snapshot));
 }
 
 void BackgroundTransferService::resume(const std::string& identifier, std::uint64_t id) {
-  MutexLock lock(mutex_);
-  auto& entry = identifierLocked(identifier);
-  auto it = entry.records.find(id);
-  if (it == entry.records.end() || it->second.state != Record::State::Suspended) return;
-  it->second.state = Record::State::Running;
-  // On disk before the transfer starts, so that a process that ends now
-  // leaves the task to the next one.
-  saveLocked(identifier);
-  if (paused_) return;
-  it->second.performing = true;
-  ++performingCount_;
-  std::thread([this, identifier, id] { perform(identifier, id); }).detach();
-}
-
-void BackgroundTransferService::perform(const std::string& identifier, std::uint64_t id) {
-  std::string urlText;
-  double request = 0, resource = 0;
+  ensureLoaded(identifier);
+  BackgroundTaskSnapshot snapshot;
+  bool start = false;
   {
     MutexLock lock(mutex_);
-    auto& entry = identifierLocked(identifier);
+    auto& entry = entryLocked(identifier);
     auto it = entry.records.find(id);
-    if (it == entry.records.end()) {
-      --performingCount_;
-      performed_.notify_all();
-      return;
-    }
-    urlText = it->second.url;
-    request = requestTimeout_;
-    resource = resourceTimeout_;
+    if (it == entry.records.end() || it->second.state != Record::State::Suspended) return;
+    it->second.state = Record::State::Running;
+    start = !paused_;
+    it->second.performing = start;
+    snapshot = snapshotLocked(entry);
   }
-  std::optional<URLResponse> response;
-  std::optional<Error> error;
-  const fs::path file = folderOf(identifier) / ("task-" + std::to_string(id) + ".download");
-  FileManager::createDirectories(folderOf(identifier));
-  auto url = URL::parse(urlText);
-  const int fd = url ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
-  if (!url) {
-    error = makeURLError(URLErrorCode::BadURL);
-  } else if (fd < 0) {
-    error = makeURLError(URLErrorCode::Unknown, "cannot create the downloaded file");
-  } else {
-    URLSessionConfiguration configuration;
-    configuration.timeoutIntervalForRequest = request;
-    configuration.timeoutIntervalForResource = resource;
-    configuration.maximumResponseBytes = kMaxBackgroundDownloadBytes;
-    std::atomic<bool> cancelled{false};
-    auto result = performDownload(URLRequest(*url), configuration, cancelled, fd);
-    ::fsync(fd);
-    ::close(fd);
-    response = std::move(result.response);
-    error = std::move(result.error);
-  }
-  if (error) ::unlink(file.c_str());
+  // On disk before the transfer starts, so that a process that ends now
+  // leaves the task to the next one.
+  store_.save(identifier, std::move(snapshot));
+  if (start) startTransfer(identifier, id);
+}
 
+void BackgroundTransferService::startTransfer(const std::string& identifier, std::uint64_t id) {
+  if (threads_.start([this, identifier, id] { runTransfer(identifier, id); })) return;
+  // Shut down (or out of threads): the task stays running for the next process.
+  MutexLock lock(mutex_);
+  auto& records = entryLocked(identifier).records;
+  if (auto it = records.find(id); it != records.end()) it->second.performing = false;
+}
+
+void BackgroundTransferService::runTransfer(const std::string& identifier, std::uint64_t id) {
+  std::string urlText;
+  URLSessionConfiguration configuration;
+  Transfer transfer;
+  {
+    MutexLock lock(mutex_);
+    auto& records = entryLocked(identifier).records;
+    auto it = records.find(id);
+    if (it == records.end()) return;
+    urlText = it->second.url;
+    configuration.timeoutIntervalForRequest = it->second.requestTimeout.value_or(requestTimeout_);
+    configuration.timeoutIntervalForResource = it->second.resourceTimeout.value_or(resourceTimeout_);
+    transfer = transfer_ ? transfer_ : Transfer(performDownload);
+  }
+  configuration.maximumResponseBytes = kMaxBackgroundDownloadBytes;
+  const fs::path file = BackgroundTaskStore::downloadFileOf(identifier, id);
+  DownloadTransferResult result;
+  try {
+    FileManager::createDirectories(file.parent_path());
+    // What an interrupted run left there goes, if it is a file; anything
+    // else at that name makes the exclusive create fail.
+    FileManager::removeFile(file);
+    const auto url = URL::parse(urlText);
+    const bool ownFolder = BackgroundTaskStore::isOwnFolder(identifier);
+    const int fd = url && ownFolder ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+    if (!url) {
+      result.error = makeURLError(URLErrorCode::BadURL);
+    } else if (fd < 0) {
+      result.error = makeURLError(URLErrorCode::Unknown, "cannot create the downloaded file");
+    } else {
+      result = transfer(URLRequest(*url), configuration, threads_.cancelled(), fd);
+      ::fsync(fd);
+      ::close(fd);
+    }
+  } catch (const std::exception& e) {
+    result = {std::nullopt, makeURLError(URLErrorCode::Unknown, e.what())};
+  }
+  if (threads_.cancelled()) {
+    // The process ends: the task stays running, and the next process
+    // performs it again.
+    FileManager::removeFile(file);
+    MutexLock lock(mutex_);
+    auto& records = entryLocked(identifier).records;
+    if (auto it = records.find(id); it != records.end()) it->second.performing = false;
+    return;
+  }
+  if (result.error) FileManager::removeFile(file);
+  const bool hasFile = !result.error;
+  finish(identifier, id, std::move(result), hasFile ? std::optional<fs::path>(file) : std::nullopt);
+}
+
+void BackgroundTransferService::finish(const std::string& identifier, std::uint64_t id,
+                                       DownloadTransferResult result, std::optional<fs::path> file) {
+  BackgroundTaskSnapshot snapshot;
   std::shared_ptr<BackgroundURLSession> session;
   {
     MutexLock lock(mutex_);
-    auto& entry = identifierLocked(identifier);
+    auto& entry = entryLocked(identifier);
     auto it = entry.records.find(id);
-    if (it != entry.records.end()) {
-      it->second.state = Record::State::Finished;
-      it->second.response = response;
-      it->second.error = error;
-      if (!error) it->second.file = file;
-      it->second.performing = false;
-      saveLocked(identifier);
-      session = entry.session.lock();
-      if (session) it->second.delivering = true;
-    }
+    if (it == entry.records.end()) return;
+    Record& r = it->second;
+    r.state = Record::State::Finished;
+    r.response = std::move(result.response);
+    r.error = std::move(result.error);
+    r.file = std::move(file);
+    r.performing = false;
+    session = entry.session.lock();
+    r.delivering = session != nullptr;
+    snapshot = snapshotLocked(entry);
   }
-  if (session) {
-    // Posted before the transfer counts as ended, so that whoever waited for
-    // the transfers finds the delivery queued.
-    session->delegateQueue()->post([this, session, identifier, id] {
-      if (auto record = recordOf(identifier, id)) {
+  store_.save(identifier, std::move(snapshot));
+  // Posted before the transfer counts as ended, so that whoever waited for
+  // the transfers finds the delivery queued.
+  if (session) deliver(identifier, session, {id}, Batch::OneResult);
+}
+
+void BackgroundTransferService::deliver(const std::string& identifier,
+                                        const std::shared_ptr<BackgroundURLSession>& session,
+                                        std::vector<std::uint64_t> ids, Batch batch) {
+  session->delegateQueue()->post([this, session, identifier, ids = std::move(ids), batch] {
+    {
+      // Forgotten together, with one write, also when a delegate throws.
+      struct ForgetGuard {
+        BackgroundTransferService* service;
+        const std::string& identifier;
+        const std::vector<std::uint64_t>& ids;
+        ~ForgetGuard() { service->forget(identifier, ids); }
+      } forgetAll{this, identifier, ids};
+      for (const auto id : ids) {
+        auto record = recordOf(identifier, id);
+        if (!record) continue;
         BackgroundDownloadTask task(identifier, id);
-        if (record->response && record->file) session->delegate_->didFinishDownloading(task, *record->file);
-        session->delegate_->didComplete(task, record->error);
+        std::optional<Error> error = record->error;
+        // The file is looked at again: it may have changed since it was stored.
+        const bool hasFile = record->file && FileManager::isRegularFile(*record->file);
+        if (!error && record->response && hasFile) {
+          session->delegate_->didFinishDownloading(task, *record->file);
+          FileManager::removeFile(*record->file);
+        } else if (!error) {
+          error = leftNoFileError();
+        }
+        session->delegate_->didComplete(task, error);
       }
-      forget(identifier, id);
-    });
-  }
-  MutexLock lock(mutex_);
-  --performingCount_;
-  performed_.notify_all();
+    }
+    if (batch == Batch::BackgroundEvents) session->delegate_->didFinishEvents();
+  });
 }
 
 void BackgroundTransferService::deliverWaiting(const std::string& identifier) {
+  ensureLoaded(identifier);
   std::shared_ptr<BackgroundURLSession> session;
   std::vector<std::uint64_t> ids;
   {
     MutexLock lock(mutex_);
-    auto& entry = identifierLocked(identifier);
+    auto& entry = entryLocked(identifier);
     session = entry.session.lock();
     if (!session) return;
     for (auto& [id, r] : entry.records) {
@@ -248,51 +266,53 @@ void BackgroundTransferService::deliverWaiting(const std::string& identifier) {
       }
     }
   }
-  if (ids.empty()) return;
-  session->delegateQueue()->post([this, session, identifier, ids] {
-    for (const auto id : ids) {
-      if (auto record = recordOf(identifier, id)) {
-        BackgroundDownloadTask task(identifier, id);
-        if (record->response && record->file) session->delegate_->didFinishDownloading(task, *record->file);
-        session->delegate_->didComplete(task, record->error);
-      }
-      forget(identifier, id);
-    }
-    session->delegate_->didFinishEvents();
-  });
+  if (!ids.empty()) deliver(identifier, session, std::move(ids), Batch::BackgroundEvents);
 }
 
 std::optional<BackgroundTransferService::Record> BackgroundTransferService::recordOf(const std::string& identifier,
                                                                                     std::uint64_t id) {
+  ensureLoaded(identifier);
   MutexLock lock(mutex_);
-  auto& entry = identifierLocked(identifier);
-  auto it = entry.records.find(id);
-  if (it == entry.records.end()) return std::nullopt;
+  auto& records = entryLocked(identifier).records;
+  auto it = records.find(id);
+  if (it == records.end()) return std::nullopt;
   return it->second;
 }
 
 std::vector<BackgroundTransferService::Record> BackgroundTransferService::pendingRecords(const std::string& identifier) {
+  ensureLoaded(identifier);
   MutexLock lock(mutex_);
   std::vector<Record> list;
-  for (const auto& [id, r] : identifierLocked(identifier).records) list.push_back(r);
+  for (const auto& [id, r] : entryLocked(identifier).records) list.push_back(r);
   return list;
 }
 
-void BackgroundTransferService::forget(const std::string& identifier, std::uint64_t id) {
-  MutexLock lock(mutex_);
-  auto& entry = identifierLocked(identifier);
-  auto it = entry.records.find(id);
-  if (it == entry.records.end()) return;
-  if (it->second.file) FileManager::removeItem(*it->second.file);
-  entry.records.erase(it);
-  saveLocked(identifier);
+void BackgroundTransferService::forget(const std::string& identifier, const std::vector<std::uint64_t>& ids) {
+  BackgroundTaskSnapshot snapshot;
+  std::vector<fs::path> files;
+  {
+    MutexLock lock(mutex_);
+    auto& entry = entryLocked(identifier);
+    for (const auto id : ids) {
+      auto it = entry.records.find(id);
+      if (it == entry.records.end()) continue;
+      if (it->second.file) files.push_back(*it->second.file);
+      entry.records.erase(it);
+    }
+    snapshot = snapshotLocked(entry);
+  }
+  // Regular files only: a name that came from stored data never removes a
+  // folder, nor what a link points at.
+  for (const auto& file : files) FileManager::removeFile(file);
+  store_.save(identifier, std::move(snapshot));
 }
 
 void BackgroundTransferService::attach(const std::string& identifier,
                                        const std::shared_ptr<BackgroundURLSession>& session) {
+  ensureLoaded(identifier);
   {
     MutexLock lock(mutex_);
-    identifierLocked(identifier).session = session;
+    entryLocked(identifier).session = session;
   }
   // The system hands over waiting events once the launch callbacks of this
   // turn of the main queue have returned.
@@ -304,43 +324,43 @@ void BackgroundTransferService::setTransfersPaused(bool paused) {
   paused_ = paused;
 }
 
+void BackgroundTransferService::resumeEarlierTransfers() {
+  for (const auto& identifier : BackgroundTaskStore::storedIdentifiers()) ensureLoaded(identifier);
+}
+
 void BackgroundTransferService::performPendingTransfers() {
   std::vector<std::pair<std::string, std::uint64_t>> held;
   {
     MutexLock lock(mutex_);
     paused_ = false;
-    for (auto& [name, entry] : identifiers_) {
+    for (auto& [identifier, entry] : identifiers_) {
       for (auto& [id, r] : entry.records) {
         if (r.state == Record::State::Running && !r.performing) {
           r.performing = true;
-          ++performingCount_;
-          held.emplace_back(name, id);
+          held.emplace_back(identifier, id);
         }
       }
     }
   }
-  for (const auto& [name, id] : held) std::thread([this, name = name, id = id] { perform(name, id); }).detach();
-  std::error_code ec;
-  for (const auto& dir : fs::directory_iterator(Sandbox::backgroundTransfers(), ec)) {
-    if (!dir.is_directory(ec)) continue;
-    MutexLock lock(mutex_);
-    identifierLocked(dir.path().filename().string());
-  }
-  // Each transfer is bounded by its time-outs.
-  MutexLock lock(mutex_);
-  while (performingCount_ > 0) performed_.wait(lock);
+  for (const auto& [identifier, id] : held) startTransfer(identifier, id);
+  resumeEarlierTransfers();
+  threads_.waitUntilIdle();
 }
+
+bool BackgroundTransferService::waitForTransfers(std::chrono::milliseconds bound) {
+  return threads_.waitUntilIdle(std::chrono::steady_clock::now() + bound);
+}
+
+void BackgroundTransferService::shutdown() { threads_.shutdown(); }
 
 std::vector<std::string> BackgroundTransferService::identifiersWithWaitingEvents() {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& dir : fs::directory_iterator(Sandbox::backgroundTransfers(), ec)) {
-    if (!dir.is_directory(ec)) continue;
-    const std::string name = dir.path().filename().string();
+  for (const auto& identifier : BackgroundTaskStore::storedIdentifiers()) {
+    ensureLoaded(identifier);
     MutexLock lock(mutex_);
-    for (const auto& [id, r] : identifierLocked(name).records) {
+    for (const auto& [id, r] : entryLocked(identifier).records) {
       if (r.state == Record::State::Finished && !r.delivering) {
-        names.push_back(name);
+        names.push_back(identifier);
         break;
       }
     }
@@ -356,7 +376,7 @@ void BackgroundTransferService::deliverEventsToApplication(const std::string& id
   delegate->handleEventsForBackgroundURLSession(Application::shared(), identifier, [this, identifier, onCompleted] {
     {
       MutexLock lock(mutex_);
-      ++identifiers_[identifier].completionCalls;
+      ++completionCalls_[identifier];
     }
     if (onCompleted) onCompleted();
   });
@@ -364,8 +384,8 @@ void BackgroundTransferService::deliverEventsToApplication(const std::string& id
 
 std::int64_t BackgroundTransferService::completionHandlerCalls(const std::string& identifier) {
   MutexLock lock(mutex_);
-  auto it = identifiers_.find(identifier);
-  return it == identifiers_.end() ? 0 : it->second.completionCalls;
+  auto it = completionCalls_.find(identifier);
+  return it == completionCalls_.end() ? 0 : it->second;
 }
 
 std::vector<std::string> BackgroundTransferService::taskURLs(const std::string& identifier) {
@@ -378,6 +398,11 @@ void BackgroundTransferService::setTimeouts(double request, double resource) {
   MutexLock lock(mutex_);
   requestTimeout_ = request;
   resourceTimeout_ = resource;
+}
+
+void BackgroundTransferService::setTransferForTesting(Transfer transfer) {
+  MutexLock lock(mutex_);
+  transfer_ = std::move(transfer);
 }
 
 }  // namespace platform

@@ -1,41 +1,51 @@
 #pragma once
 // The background transfer service: the system's side of background URL
 // sessions. It keeps every task of a background session (URL, description,
-// state and, once finished, the response and the downloaded file) in the
-// sandbox, under the session's identifier, and performs the transfers on
-// its own threads, not on the app's queues (so they are not the app's work:
-// settling the app does not wait for them; performPendingTransfers does),
-// and the tasks outlive the app's process: a session made with the same identifier in a later process lists
-// the tasks that are still pending and receives the results that finished
-// meanwhile.
+// state, the time-outs it was made with and, once finished, the response and
+// the downloaded file) in the sandbox, under the session's identifier (see
+// BackgroundTaskStore.h), and performs the transfers on threads of its own
+// (BackgroundTransferThreads.h), not on the app's queues: they are not the
+// app's work, so settling the app does not wait for them. The tasks outlive
+// the app's process: a session made with the same identifier in a later
+// process lists the tasks that are still pending and receives the results
+// that finished meanwhile.
 //
-// Delivery: a result that finishes while a session of its identifier exists
-// in the process goes straight to that session's delegate, on its serial
-// delegate queue: didFinishDownloading (for an HTTP reply, with the file,
-// which is deleted when the call returns), then didComplete. Results that
-// finished while no such session existed wait; they are handed to the next
-// session of that identifier as one batch of background events, after the
-// main queue's next turn (so the launch callbacks come first), and the batch
-// ends with didFinishEvents. When results wait and the app is not running,
+// Delivery, one path for all: results go to the session's delegate on its
+// serial delegate queue, each as didFinishDownloading (for an HTTP reply with
+// a file, which is deleted when the call returns) then didComplete; a result
+// without a file, or whose file is no longer a regular file of the task
+// folder, completes with an error instead. A result that finishes while a
+// session of its identifier exists in the process goes to it at once.
+// Results that finished while no such session existed wait; they are handed
+// to the next session of that identifier as one batch of background events,
+// after the main queue's next turn (so the launch callbacks come first),
+// ending with didFinishEvents. When results wait and the app is not running,
 // the next launch is a background launch that calls the application
 // delegate's handleEventsForBackgroundURLSession (deliverEventsToApplication);
 // the service counts the calls of the completion handler it passes.
+// Delivered tasks are forgotten together, with one write of the task file.
+//
+// A launch waits for no transfer: resumeEarlierTransfers() lets the
+// transfers an earlier process left running go on and returns at once; each
+// result reaches the app whenever it finishes. Every lock is held only
+// around the service's own state, never while a file is read or written, a
+// transfer runs or a delegate is called.
 //
 // Every member is safe from any thread unless it says otherwise.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
-#include <condition_variable>
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/URL.h"
 #include "platform/locking/Mutex.h"
-#include "platform/net/URLResponse.h"
+#include "platform/net/BackgroundTaskRecord.h"
+#include "platform/net/BackgroundTaskStore.h"
+#include "platform/net/BackgroundTransferThreads.h"
+#include "platform/net/CurlDownload.h"
 
 namespace platform {
 
@@ -43,12 +53,20 @@ class BackgroundURLSession;
 
 class BackgroundTransferService {
 public:
+  // Kept for the process (leaked on purpose); shutdown() ends its threads.
   static BackgroundTransferService& shared();
 
+  // At a launch: takes up the tasks of every identifier in the sandbox.
+  // Transfers an earlier process left running go on in the service's
+  // threads, bounded by the time-outs they were made with; returns at once.
+  void resumeEarlierTransfers() EXCLUDES(mutex_);
   // The system lets pending transfers run while the app is not running:
-  // performs every task of every identifier that is still pending and
-  // returns when all have ended. Call before the app's launch.
+  // starts every task that is still pending (also those held while paused)
+  // and returns when all have ended, each bounded by its time-outs.
   void performPendingTransfers() EXCLUDES(mutex_);
+  // Waits at most `bound` of real time for the running transfers to end;
+  // tells whether they all have.
+  bool waitForTransfers(std::chrono::milliseconds bound) EXCLUDES(mutex_);
   // Identifiers with finished results that no session has received yet.
   std::vector<std::string> identifiersWithWaitingEvents() EXCLUDES(mutex_);
   // Main thread: hands the application delegate the background events of
@@ -61,59 +79,76 @@ public:
 
   // Paused, the service keeps resumed tasks, and the tasks an earlier process
   // left running, pending without starting them (a device without network);
-  // performPendingTransfers and a later process start them. For a test's earlier run of the app, which must end before
-  // its transfer does.
+  // performPendingTransfers and a later process start them. For a test's
+  // earlier run of the app, which must end before its transfer does.
   void setTransfersPaused(bool paused) EXCLUDES(mutex_);
 
-  // Time-outs of every background transfer, in seconds (tests shorten them).
+  // Time-outs of the background transfers made from now on, in seconds
+  // (tests shorten them); each task keeps those it was made with.
   void setTimeouts(double request, double resource) EXCLUDES(mutex_);
+
+  // Where the process ends: cancels the running transfers and joins their
+  // threads. What they had not finished stays pending in the sandbox for the
+  // next process, as after a reboot. Afterwards the service starts no
+  // transfer. Not from a delegate queue of a session; a second call does
+  // nothing more.
+  void shutdown();
+
+  // Tests: performs every transfer from now on in place of the HTTP download.
+  using Transfer = std::function<DownloadTransferResult(const URLRequest&, const URLSessionConfiguration&,
+                                                        const std::atomic<bool>& cancelled, int fd)>;
+  void setTransferForTesting(Transfer transfer) EXCLUDES(mutex_);
 
 private:
   friend class BackgroundURLSession;
   friend class BackgroundDownloadTask;
+  using Record = BackgroundTaskRecord;
 
-  struct Record {
-    std::uint64_t id = 0;
-    std::string url;
-    std::string description;
-    enum class State { Suspended, Running, Finished } state = State::Suspended;
-    std::optional<URLResponse> response;
-    std::optional<Error> error;
-    std::optional<std::filesystem::path> file;
-    bool performing = false;  // in this process
-    bool delivering = false;  // handed to a session, not yet forgotten
-  };
   struct Identifier {
-    bool loaded = false;
     std::map<std::uint64_t, Record> records;
-    // Never reused, across processes too: a task object of a forgotten task
-    // must not come to name a new one.
+    // Never reused while a task holds it, nor, until the ids go round,
+    // across processes: a task object of a forgotten task must not come to
+    // name a new one.
     std::uint64_t nextId = 1;
+    std::uint64_t generation = 0;  // of the last snapshot
     std::weak_ptr<BackgroundURLSession> session;
-    std::int64_t completionCalls = 0;
   };
+  enum class Batch { OneResult, BackgroundEvents };
 
   BackgroundTransferService() = default;
-  Identifier& identifierLocked(const std::string& name) REQUIRES(mutex_);
-  void saveLocked(const std::string& name) REQUIRES(mutex_);
+
+  // Reads the identifier's tasks on its first use in the process (outside
+  // the lock) and starts the transfers they left running.
+  void ensureLoaded(const std::string& identifier) EXCLUDES(mutex_);
+  Identifier& entryLocked(const std::string& identifier) REQUIRES(mutex_);
+  BackgroundTaskSnapshot snapshotLocked(Identifier& entry) REQUIRES(mutex_);
+  static std::uint64_t allocateIdLocked(Identifier& entry);
+  void startTransfer(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
+  void runTransfer(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
+  void finish(const std::string& identifier, std::uint64_t id, DownloadTransferResult result,
+              std::optional<std::filesystem::path> file) EXCLUDES(mutex_);
+  void deliver(const std::string& identifier, const std::shared_ptr<BackgroundURLSession>& session,
+               std::vector<std::uint64_t> ids, Batch batch);
+  void deliverWaiting(const std::string& identifier) EXCLUDES(mutex_);
+  void forget(const std::string& identifier, const std::vector<std::uint64_t>& ids) EXCLUDES(mutex_);
+
+  // For BackgroundURLSession and its tasks.
   std::uint64_t createTask(const std::string& identifier, const URL& url) EXCLUDES(mutex_);
   void setDescription(const std::string& identifier, std::uint64_t id, const std::string& description) EXCLUDES(mutex_);
   void resume(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
   void attach(const std::string& identifier, const std::shared_ptr<BackgroundURLSession>& session) EXCLUDES(mutex_);
-  void perform(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
-  void finished(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
-  void deliverWaiting(const std::string& identifier) EXCLUDES(mutex_);
   std::optional<Record> recordOf(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
   std::vector<Record> pendingRecords(const std::string& identifier) EXCLUDES(mutex_);
-  void forget(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
 
   Mutex mutex_;
-  std::condition_variable_any performed_;
-  std::int64_t performingCount_ GUARDED_BY(mutex_) = 0;
-  std::map<std::string, Identifier> identifiers_ GUARDED_BY(mutex_);
+  std::map<std::string, Identifier> identifiers_ GUARDED_BY(mutex_);  // those loaded
+  std::map<std::string, std::int64_t> completionCalls_ GUARDED_BY(mutex_);
   bool paused_ GUARDED_BY(mutex_) = false;
   double requestTimeout_ GUARDED_BY(mutex_) = 60.0;
   double resourceTimeout_ GUARDED_BY(mutex_) = 7.0 * 24 * 3600;
+  Transfer transfer_ GUARDED_BY(mutex_);
+  BackgroundTaskStore store_;
+  BackgroundTransferThreads threads_;
 };
 
 }  // namespace platform

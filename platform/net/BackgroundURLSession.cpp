@@ -1,5 +1,6 @@
 #include "platform/net/BackgroundURLSession.h"
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/net/BackgroundTransferService.h"
 
 namespace platform {
@@ -61,7 +62,7 @@ BackgroundTaskState BackgroundDownloadTask::state() const {
     case BackgroundTransferService::Record::State::Running: return BackgroundTaskState::Running;
     case BackgroundTransferService::Record::State::Finished: return BackgroundTaskState::Completed;
   }
-  return BackgroundTaskState::Completed;
+  fatalError("BackgroundDownloadTask: a task state that names none of its values");
 }
 
 void BackgroundDownloadTask::resume() { BackgroundTransferService::shared().resume(identifier_, id_); }

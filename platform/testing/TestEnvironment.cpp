@@ -7,6 +7,7 @@
 #include "platform/dispatch/Idle.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/BackgroundTransferService.h"
 
 namespace platform::testing {
 
@@ -19,6 +20,9 @@ TestEnvironment::TestEnvironment(std::int64_t startMs) {
 
 TestEnvironment::~TestEnvironment() {
   finishAllStreams();
+  platform::settle();
+  // No transfer outlives the test's sandbox; deliveries queued meanwhile run.
+  BackgroundTransferService::shared().shutdown();
   platform::settle();
   std::error_code ec;
   std::filesystem::remove_all(sandbox_, ec);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -502,6 +503,42 @@ TEST_F(ScenarioRunnerTest, workThatDoesNotSettleInTimeIsReportedAndNotDropped) {
     EXPECT_NE(text.find("the call \"slow\""), std::string::npos) << text;
   }
   EXPECT_EQ(errors[2]["error"], "call \"slow\" was still pending at quit");
+}
+
+// A relaunch over a sandbox whose earlier run left a transfer running hands
+// over what has finished and waits for nothing: the run ends while the
+// dripping server still sends, and the task stays pending for the next run.
+TEST_F(ScenarioRunnerTest, aRelaunchWaitsForNoTransferAnEarlierRunLeftRunning) {
+  auto server = std::make_unique<DrippingServer>();
+  const fs::path sandbox = dir_ / "sandbox";
+  const fs::path tasks = sandbox / "Library" / "BackgroundTransfers" / "com.example.app.live-activity-covers" / "tasks.json";
+  fs::create_directories(tasks.parent_path());
+  const json task = {{"id", 1}, {"url", server->url("/covers/slow.png")}, {"description", ""}, {"state", "running"},
+                     {"requestTimeout", 60}, {"resourceTimeout", 600}};
+  std::ofstream(tasks) << json{{"tasks", {task}}, {"nextId", 2}}.dump();
+  // Should the launch wait after all, the server stops after 20 s rather
+  // than never, and the test fails instead of hanging.
+  std::atomic<bool> played{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !played; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!played) server.reset();
+  });
+  const json launch = {{"launch", {{"mode", "app"}, {"bundleId", "com.example.app"}, {"sandbox", sandbox.string()}}}};
+  const RunnerRun run = play(launch.dump() + "\n{\"call\": \"ActivityController.listOfActivities\", \"id\": \"list\"}\n"
+                                             "{\"quit\": true}\n");
+  played = true;
+  watchdog.join();
+  EXPECT_EQ(run.exitStatus, 0);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.front(), (json{{"log", {{"sink", "system"}, {"line", "[TessalyRN] launch"}}}}));
+  ASSERT_NE(resultOf(run, "list"), nullptr);
+  EXPECT_TRUE(withKey(run, "system").empty()) << withKey(run, "system")[0].dump();
+  std::ifstream stored(tasks);
+  const json left = json::parse(stored, nullptr, false);
+  ASSERT_TRUE(left.is_object());
+  ASSERT_EQ(left["tasks"].size(), 1u);
+  EXPECT_EQ(left["tasks"][0]["state"], "running");
+  EXPECT_EQ(left["tasks"][0]["requestTimeout"], 60);
 }
 
 // A launch refused for any of its fields leaves the runner unlaunched, so
