@@ -49,7 +49,7 @@ bool seekFirstImage(GifFileType* gif, int* transparent) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize) {
+std::optional<DecodedImage> decodeGif(ImageByteReader& in, const DecodeRequest& request) {
   try {
     int error = 0;
     GifFile gif(DGifOpen(&in, gifRead, &error));
@@ -63,12 +63,17 @@ std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize) {
     PixelSize screen{gif->SWidth, gif->SHeight};
     if (screen.width <= 0 || screen.height <= 0) screen = {frame.Left + frame.Width, frame.Top + frame.Height};
     // Every pixel of the frame is decoded, also those off the screen.
-    if (!acceptableSize(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), maxPixelSize) ||
+    // giflib's tables, the frame's line in indices and in RGBA, the
+    // reduction and the result.
+    const RowOrder order = frame.Interlace ? RowOrder::Any : RowOrder::TopToBottom;
+    const std::uint64_t bytes = 32 * 1024 + static_cast<std::uint64_t>(frame.Width) * 5 +
+                                resamplingBytes(screen, targetSize(screen.width, screen.height, request.judged), order);
+    if (!admitted(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), request.judged, bytes) ||
         !withinImageLimits(static_cast<std::uint64_t>(frame.Width), static_cast<std::uint64_t>(frame.Height))) {
       return std::nullopt;
     }
-    const PixelSize target = fitWithin(screen.width, screen.height, maxPixelSize);
-    ImageResampler resampler(screen, target);
+    const PixelSize target = targetSize(screen.width, screen.height, request.size);
+    ImageResampler resampler(screen, target, order);
     const auto width = static_cast<std::size_t>(frame.Width);
     auto line = std::make_unique<GifPixelType[]>(width);
     auto rgba = std::make_unique<std::uint8_t[]>(width * 4);
@@ -87,7 +92,7 @@ std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize) {
           p[3] = 255;
         }
       }
-      resampler.addRow(frame.Top + y, rgba.get(), frame.Left, frame.Width);
+      resampler.addRow(frame.Top + y, rgba.get(), 4, frame.Left, frame.Width);
     };
     if (frame.Interlace) {
       static constexpr int kStart[] = {0, 4, 2, 1};
