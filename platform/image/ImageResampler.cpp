@@ -163,17 +163,102 @@ void ImageResampler::sumRow(int y, const std::uint8_t* pixels, int x0, int begin
   }
 }
 
-void ImageResampler::addRow(int y, const std::uint8_t* pixels, int channels, int x0, int count, int step) {
-  if (y < 0 || y >= source_.height || count <= 0 || step <= 0) return;
-  // The pixels i with 0 <= x0 + step * i < width.
-  int begin = 0;
+bool ImageResampler::clip(int y, int x0, int count, int step, int& begin, int& end) const {
+  if (y < 0 || y >= source_.height || count <= 0 || step <= 0) return false;
+  begin = 0;
   if (x0 < 0) begin = (-x0 + step - 1) / step;
-  int end = count;
+  end = count;
   if (x0 + static_cast<std::int64_t>(step) * (count - 1) >= source_.width) {
-    if (x0 >= source_.width) return;
+    if (x0 >= source_.width) return false;
     end = (source_.width - 1 - x0) / step + 1;
   }
-  if (begin >= end) return;
+  return begin < end;
+}
+
+void ImageResampler::setPalette(const std::uint8_t* palette) {
+  palette_.assign(palette, palette + 256 * 4);
+  paletteLanes_.assign(256, 0);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::uint8_t* p = palette + 4 * i;
+    if (p[3] == 0) continue;
+    paletteLanes_[i] = std::uint64_t{p[0]} | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 32 | std::uint64_t{1} << 48;
+  }
+  if (same_) return;
+  columnLanes_.assign(static_cast<std::size_t>(source_.width), 0);
+  for (int tx = 0; tx < target_.width; ++tx) {
+    widestColumn_ = std::max(widestColumn_, columnStart_[static_cast<std::size_t>(tx) + 1] - columnStart_[static_cast<std::size_t>(tx)]);
+  }
+}
+
+// Opaque pixels weigh 255, transparent ones nothing.
+void ImageResampler::flushLanes() {
+  if (laneTargetRow_ < 0 || laneRowsSummed_ == 0) return;
+  std::uint64_t* sum = sumsOfRow(laneTargetRow_);
+  for (int tx = 0; tx < target_.width; ++tx, sum += 4) {
+    std::uint64_t r = 0, g = 0, b = 0, opaque = 0;
+    const int from = columnStart_[static_cast<std::size_t>(tx)], to = columnStart_[static_cast<std::size_t>(tx) + 1];
+    if (static_cast<std::int64_t>(laneRowsSummed_) * widestColumn_ <= 257) {
+      // The whole box fits the lanes: sum them as they are.
+      std::uint64_t lanes = 0;
+      for (int x = from; x < to; ++x) {
+        lanes += columnLanes_[static_cast<std::size_t>(x)];
+        columnLanes_[static_cast<std::size_t>(x)] = 0;
+      }
+      r = lanes & 0xFFFF;
+      g = lanes >> 16 & 0xFFFF;
+      b = lanes >> 32 & 0xFFFF;
+      opaque = lanes >> 48;
+    } else {
+      for (int x = from; x < to; ++x) {
+        std::uint64_t& lanes = columnLanes_[static_cast<std::size_t>(x)];
+        r += lanes & 0xFFFF;
+        g += lanes >> 16 & 0xFFFF;
+        b += lanes >> 32 & 0xFFFF;
+        opaque += lanes >> 48;
+        lanes = 0;
+      }
+    }
+    sum[0] += r * 255;
+    sum[1] += g * 255;
+    sum[2] += b * 255;
+    sum[3] += opaque * 255;
+  }
+  laneRowsSummed_ = 0;
+}
+
+void ImageResampler::addIndexedRow(int y, const std::uint8_t* indices, int x0, int count) {
+  int begin = 0, end = 0;
+  if (palette_.empty() || !clip(y, x0, count, 1, begin, end)) return;
+  if (same_) {
+    std::uint8_t* out = pixels_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(target_.width) +
+                                          static_cast<std::size_t>(x0 + begin)) * 4;
+    for (int i = begin; i < end; ++i, out += 4) std::memcpy(out, &palette_[std::size_t{indices[i]} * 4], 4);
+    return;
+  }
+  // Each column's lanes take one pixel a row: 257 rows fill them.
+  const int ty = static_cast<int>(static_cast<std::int64_t>(y) * target_.height / source_.height);
+  if (ty != laneTargetRow_ || laneRowsSummed_ == 257) flushLanes();
+  laneTargetRow_ = ty;
+  ++laneRowsSummed_;
+  const std::uint64_t* lanes = paletteLanes_.data();
+  std::uint64_t* column = columnLanes_.data() + x0 + begin;
+  const std::uint8_t* index = indices + begin;
+  const std::uint8_t* const stop = indices + end;
+  // The indices are read before the stores, which the compiler must
+  // otherwise assume change them (bytes alias everything).
+  for (; stop - index >= 4; index += 4, column += 4) {
+    const std::uint64_t a = lanes[index[0]], b = lanes[index[1]], c = lanes[index[2]], d = lanes[index[3]];
+    column[0] += a;
+    column[1] += b;
+    column[2] += c;
+    column[3] += d;
+  }
+  for (; index < stop; ++index, ++column) *column += lanes[*index];
+}
+
+void ImageResampler::addRow(int y, const std::uint8_t* pixels, int channels, int x0, int count, int step) {
+  int begin = 0, end = 0;
+  if (!clip(y, x0, count, step, begin, end)) return;
   const auto run = [&](auto channelCount) {
     constexpr int kChannels = decltype(channelCount)::value;
     if (same_) {
@@ -193,6 +278,7 @@ void ImageResampler::addRow(int y, const std::uint8_t* pixels, int channels, int
 
 std::vector<std::uint8_t> ImageResampler::finish() {
   if (!same_) {
+    flushLanes();
     if (order_ == RowOrder::Any) {
       pixels_.assign(sums_.size(), 0);
       for (int ty = 0; ty < target_.height; ++ty) {

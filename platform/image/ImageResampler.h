@@ -39,12 +39,20 @@ public:
   // Pixels outside the image are dropped. With RowOrder::TopToBottom, y
   // never goes back.
   void addRow(int y, const std::uint8_t* pixels, int channels, int x0, int count, int step = 1);
+  // Rows of palette indices (a GIF's): `palette` holds 256 RGBA entries,
+  // each opaque or fully transparent (transparent ones for indices the
+  // image has no colour for), set once before the rows.
+  void setPalette(const std::uint8_t* palette);
+  void addIndexedRow(int y, const std::uint8_t* indices, int x0, int count);
   // The target's pixels; the resampler is spent.
   std::vector<std::uint8_t> finish();
 
 private:
   template <int Channels>
   void copyRow(int y, const std::uint8_t* pixels, int x0, int begin, int end, int step);
+  // The range [begin, end) of pixels i whose column x0 + step * i is inside
+  // the image; false when there are none or the row is outside.
+  bool clip(int y, int x0, int count, int step, int& begin, int& end) const;
   std::uint64_t* sumsOfRow(int ty);
   void emitRow(int ty, const std::uint64_t* sums);
   template <int Channels>
@@ -60,6 +68,17 @@ private:
   std::vector<std::uint32_t> rowCount_;
   std::vector<std::uint64_t> sums_;  // per target pixel: r*a, g*a, b*a, a
   std::vector<std::uint8_t> pixels_;  // the result
+  std::vector<std::uint8_t> palette_;          // 256 RGBA entries
+  // Per entry r | g << 16 | b << 32 | 1 << 48 when opaque, else 0: up to
+  // 257 of them sum without carrying across the four lanes.
+  std::vector<std::uint64_t> paletteLanes_;
+  // Lanes summed per source column over up to 257 source rows of one
+  // target row, then added to that row's sums.
+  std::vector<std::uint64_t> columnLanes_;
+  int widestColumn_ = 0;  // source columns of the widest target column
+  int laneRowsSummed_ = 0;
+  int laneTargetRow_ = -1;
+  void flushLanes();
 };
 
 }  // namespace platform::image
