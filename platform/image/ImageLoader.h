@@ -32,8 +32,9 @@
 // is decoded; more than kMaxDecodedPixels in the result; and more than
 // kMaxDecoderMemory for the whole decode at the target: what the library
 // holds (a progressive JPEG's coefficients, a WebP file and a lossless
-// WebP's pixels, row buffers), the reduction's sums and the result,
-// estimated from the header alone and never below what is allocated.
+// WebP's pixels, row buffers), the reduction's sums and the result, bounded
+// from the header alone (the bound is above what the libraries allocate, so
+// they never refuse what it admits).
 // Per format, as the file is read: PNG keeps no ancillary chunk but tRNS
 // (text, profiles and the rest are skipped without being kept or inflated),
 // a chunk above kMaxPngChunkBytes fails (a bound on every allocation libpng
@@ -48,7 +49,8 @@
 // grey about 6 million (2504 x 2400); a lossless WebP of about 2.6 million
 // pixels, less its file (1632 x 1600 shows, 1640 x 1600 does not). Baseline
 // JPEG, lossy WebP, PNG and GIF are held by the pixel limits, and by the
-// memory only where the fill is huge (a strip of 16384 x 40).
+// memory only where filling makes a long strip large (16384 x 150 grey
+// shows whole, 16384 x 200 does not).
 //
 // Cost, with these limits: a decode adds at most kMaxDecoderMemory and a
 // little to its process (the extension, about 6 MB without a cover, stays
