@@ -31,13 +31,15 @@ std::optional<fs::path> CoverStore::destinationPath(const std::string& fileName)
   return *container / fileName;
 }
 
-// Every byte of the image is decoded, into a thumbnail of at most this size,
-// so a large cover is checked in bounded memory. The extension reads covers
-// through the same loader, so both accept exactly the same files.
-constexpr int kCheckPixelSize = 32;
+// The extension decodes a cover to fill its 51 x 81 point frame at three
+// pixels a point, and the decoder's limits depend on that size: the check
+// judges a file for the same size, through the same loader, so a file that
+// passes here shows there (and only such a file). Every byte is decoded,
+// into a small thumbnail.
+constexpr platform::ImageTarget kExtensionCoverSize = platform::ImageTarget::filling(51 * 3, 81 * 3);
 
 bool CoverStore::isDecodableImage(const fs::path& file) {
-  return platform::loadImageFile(file, kCheckPixelSize).has_value();
+  return platform::imageFileDecodes(file, kExtensionCoverSize);
 }
 
 CoverSave CoverStore::saveDownloadedCover(const fs::path& location, const std::optional<platform::URLResponse>& response,

@@ -15,23 +15,26 @@ using namespace platform::view;
 
 namespace {
 
-std::optional<View> coverImage(const std::string& imageName, int maxPixelSize) {
+std::optional<View> coverImage(const std::string& imageName, platform::ImageTarget target) {
   auto container = platform::FileManager::containerPath(kAppGroupIdentifier);
   if (!container || !isPlainFileName(imageName)) return std::nullopt;
   const auto path = *container / imageName;
-  auto decoded = platform::loadImageFile(path, maxPixelSize);
+  auto decoded = platform::loadImageFile(path, target);
   if (!decoded) return std::nullopt;
   return View::fileImage(path, decoded->width, decoded->height);
 }
 
 }  // namespace
 
-int coverPixelSize(double width, double height) {
-  const double side = std::max(width, height) * kCoverPixelsPerPoint;
-  // A frame of no size (or not a number) still gets a tiny image, never a
-  // full decode.
-  if (!(side >= 1)) return 1;
-  return static_cast<int>(std::ceil(std::min(side, static_cast<double>(platform::kMaxImageDimension))));
+platform::ImageTarget coverPixelSize(double width, double height) {
+  const auto pixels = [](double points) {
+    const double side = points * kCoverPixelsPerPoint;
+    // A frame of no size (or not a number) still gets a tiny image, never a
+    // full decode.
+    if (!(side >= 1)) return 1;
+    return static_cast<int>(std::ceil(std::min(side, static_cast<double>(platform::kMaxImageDimension))));
+  };
+  return platform::ImageTarget::filling(pixels(width), pixels(height));
 }
 
 bool isPlainFileName(std::string_view name) {

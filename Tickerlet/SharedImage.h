@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/image/ImageLoader.h"
 #include "platform/view/View.h"
 
 namespace tickerlet {
@@ -27,9 +28,11 @@ struct SharedImage {
 // Pixels per point of the densest screens the extension draws on.
 inline constexpr double kCoverPixelsPerPoint = 3;
 
-// The longest side, in pixels, of a cover decoded for a frame of width x
-// height points: the frame's longer side at kCoverPixelsPerPoint.
-int coverPixelSize(double width, double height);
+// The size a cover is decoded at for a frame of width x height points: it
+// fills the frame at kCoverPixelsPerPoint (its shorter side, relative to the
+// frame, reaches the frame's), as it is drawn to fill and clipped. Each side
+// at least 1 and at most kMaxImageDimension pixels.
+platform::ImageTarget coverPixelSize(double width, double height);
 
 // Not empty, no path separator (nor NUL), neither "." nor "..".
 bool isPlainFileName(std::string_view name);

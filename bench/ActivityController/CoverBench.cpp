@@ -1,12 +1,16 @@
 // The cover pipeline's costs: a 5 MB cover downloaded from a loopback server
 // by the platform's download task against the curl program fetching the same
-// URL, and the image check on a 4000 x 3000 JPEG and PNG against a full
-// decode of the same file.
+// URL, and the image check on a photo-like 4000 x 3000 JPEG and 3000 x 3000
+// PNG against the format's library called directly on the same bytes, at
+// the check's scale (a 32 pixel thumbnail: JPEG at 1/8, PNG's rows) and in
+// full, in the same run; the counters give each time and the ratios.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "../../tests/ActivityController/CoverServer.h"
@@ -15,9 +19,10 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
-#include "platform/image/ImageLoader.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDownloadTask.h"
+#include "platform/testing/ImageWriters.h"
+#include "platform/testing/ReferenceDecoders.h"
 
 extern char** environ;
 
@@ -34,8 +39,10 @@ struct Fixture {
     server.reply("/big/cover.png", big);
     jpegFile = root / "large.jpg";
     pngFile = root / "large.png";
-    platform::FileManager::writeAtomically(jpegFile, tessaly::testing::jpegBytes(4000, 3000));
-    platform::FileManager::writeAtomically(pngFile, tessaly::testing::pngBytes(4000, 3000));
+    jpeg = platform::testing::jpegFile(platform::testing::photoLike(4000, 3000));
+    png = platform::testing::pngFile(platform::testing::photoLike(3000, 3000), platform::testing::PngOptions{.fast = true});
+    platform::FileManager::writeAtomically(jpegFile, jpeg);
+    platform::FileManager::writeAtomically(pngFile, png);
   }
   ~Fixture() {
     std::error_code ec;
@@ -47,6 +54,8 @@ struct Fixture {
   std::string big;
   std::filesystem::path jpegFile;
   std::filesystem::path pngFile;
+  std::string jpeg;
+  std::string png;
 };
 
 Fixture& fixture() {
@@ -92,18 +101,38 @@ void curlProgram(benchmark::State& state) {
 }
 BENCHMARK(curlProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double secondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The check reads the file itself; the library gets the bytes in memory.
 void imageCheck(benchmark::State& state, bool jpeg) {
-  const auto& file = jpeg ? fixture().jpegFile : fixture().pngFile;
-  for (auto _ : state) benchmark::DoNotOptimize(tessaly::CoverStore::isDecodableImage(file));
+  const auto& f = fixture();
+  const auto& file = jpeg ? f.jpegFile : f.pngFile;
+  const std::string& bytes = jpeg ? f.jpeg : f.png;
+  double check = 0, sameScale = 0, full = 0;
+  for (auto _ : state) {
+    check += secondsOf([&] {
+      if (!tessaly::CoverStore::isDecodableImage(file)) state.SkipWithError("the check refused the file");
+    });
+    sameScale += secondsOf([&] {
+      benchmark::DoNotOptimize(jpeg ? platform::testing::libjpegDecode(bytes, 1) : platform::testing::libpngDecode(bytes));
+    });
+    full += secondsOf([&] {
+      benchmark::DoNotOptimize(jpeg ? platform::testing::libjpegDecode(bytes, 8) : platform::testing::libpngDecode(bytes));
+    });
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["check_ms"] = check * 1000 / n;
+  state.counters["library_same_scale_ms"] = sameScale * 1000 / n;
+  state.counters["library_full_ms"] = full * 1000 / n;
+  state.counters["ratio_same_scale"] = check / sameScale;
+  state.counters["ratio_full"] = check / full;
 }
-void fullDecode(benchmark::State& state, bool jpeg) {
-  const auto& file = jpeg ? fixture().jpegFile : fixture().pngFile;
-  for (auto _ : state) benchmark::DoNotOptimize(platform::loadImageFile(file, platform::kFullSize));
-}
-BENCHMARK_CAPTURE(imageCheck, jpeg4000x3000, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fullDecode, jpeg4000x3000, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(imageCheck, png4000x3000, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fullDecode, png4000x3000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(imageCheck, jpeg_4000x3000, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(imageCheck, png_3000x3000, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -49,7 +49,7 @@ bool seekFirstImage(GifFileType* gif, int* transparent) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize) {
+std::optional<DecodedImage> decodeGif(ImageByteReader& in, const DecodeRequest& request) {
   try {
     int error = 0;
     GifFile gif(DGifOpen(&in, gifRead, &error));
@@ -63,32 +63,33 @@ std::optional<DecodedImage> decodeGif(ImageByteReader& in, int maxPixelSize) {
     PixelSize screen{gif->SWidth, gif->SHeight};
     if (screen.width <= 0 || screen.height <= 0) screen = {frame.Left + frame.Width, frame.Top + frame.Height};
     // Every pixel of the frame is decoded, also those off the screen.
-    if (!acceptableSize(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), maxPixelSize) ||
+    // giflib's tables, the frame's line of indices, the reduction and the
+    // result.
+    const RowOrder order = frame.Interlace ? RowOrder::Any : RowOrder::TopToBottom;
+    const std::uint64_t bytes = 32 * 1024 + static_cast<std::uint64_t>(frame.Width) +
+                                resamplingBytes(screen, targetSize(screen.width, screen.height, request.judged), order);
+    if (!admitted(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), request.judged, bytes) ||
         !withinImageLimits(static_cast<std::uint64_t>(frame.Width), static_cast<std::uint64_t>(frame.Height))) {
       return std::nullopt;
     }
-    const PixelSize target = fitWithin(screen.width, screen.height, maxPixelSize);
-    ImageResampler resampler(screen, target);
+    const PixelSize target = targetSize(screen.width, screen.height, request.size);
+    ImageResampler resampler(screen, target, order);
     const auto width = static_cast<std::size_t>(frame.Width);
     auto line = std::make_unique<GifPixelType[]>(width);
-    auto rgba = std::make_unique<std::uint8_t[]>(width * 4);
-
-    const auto addLine = [&](int y) {
-      for (std::size_t x = 0; x < width; ++x) {
-        const int index = line[x];
-        std::uint8_t* p = rgba.get() + 4 * x;
-        if (index == transparent || index >= colors->ColorCount) {
-          std::fill(p, p + 4, std::uint8_t{0});
-        } else {
-          const GifColorType& color = colors->Colors[index];
-          p[0] = color.Red;
-          p[1] = color.Green;
-          p[2] = color.Blue;
-          p[3] = 255;
-        }
-      }
-      resampler.addRow(frame.Top + y, rgba.get(), frame.Left, frame.Width);
-    };
+    // Indices the image has no colour for, and the transparent one, are
+    // transparent.
+    std::uint8_t palette[256 * 4] = {};
+    for (int index = 0; index < std::min(colors->ColorCount, 256); ++index) {
+      if (index == transparent) continue;
+      const GifColorType& color = colors->Colors[index];
+      std::uint8_t* p = palette + 4 * index;
+      p[0] = color.Red;
+      p[1] = color.Green;
+      p[2] = color.Blue;
+      p[3] = 255;
+    }
+    resampler.setPalette(palette);
+    const auto addLine = [&](int y) { resampler.addIndexedRow(frame.Top + y, line.get(), frame.Left, frame.Width); };
     if (frame.Interlace) {
       static constexpr int kStart[] = {0, 4, 2, 1};
       static constexpr int kStep[] = {8, 8, 4, 2};

@@ -15,28 +15,33 @@ bool withinImageLimits(std::uint64_t width, std::uint64_t height) {
          width * height <= kMaxImagePixels;
 }
 
-bool acceptableSize(std::uint64_t width, std::uint64_t height, int maxPixelSize) {
+bool admitted(std::uint64_t width, std::uint64_t height, ImageTarget judged, std::uint64_t bytes) {
   if (!withinImageLimits(width, height)) return false;
-  const PixelSize out = fitWithin(static_cast<int>(width), static_cast<int>(height), maxPixelSize);
-  return static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) <= kMaxDecodedPixels;
+  const PixelSize out = targetSize(static_cast<int>(width), static_cast<int>(height), judged);
+  return static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) <= kMaxDecodedPixels &&
+         bytes <= kMaxDecoderMemory - kDecodeOverheadBytes;
 }
 
 }  // namespace image
 
 namespace {
 
-std::optional<DecodedImage> decode(image::ImageByteReader& in, int maxPixelSize) {
+std::optional<DecodedImage> decode(image::ImageByteReader& in, const image::DecodeRequest& request) {
   const auto format = sniffImageFormat(in.peek(16));
   if (!format) return std::nullopt;
-  if (maxPixelSize < 0) maxPixelSize = kFullSize;
   switch (*format) {
-    case ImageFormat::Png: return image::decodePng(in, maxPixelSize);
-    case ImageFormat::Jpeg: return image::decodeJpeg(in, maxPixelSize);
-    case ImageFormat::Webp: return image::decodeWebp(in, maxPixelSize);
-    case ImageFormat::Gif: return image::decodeGif(in, maxPixelSize);
+    case ImageFormat::Png: return image::decodePng(in, request);
+    case ImageFormat::Jpeg: return image::decodeJpeg(in, request);
+    case ImageFormat::Webp: return image::decodeWebp(in, request);
+    case ImageFormat::Gif: return image::decodeGif(in, request);
   }
   return std::nullopt;
 }
+
+ImageTarget fitting(int maxPixelSize) { return ImageTarget::fitting(maxPixelSize < 0 ? kFullSize : maxPixelSize); }
+
+// The thumbnail that imageFileDecodes makes: every byte decoded, little kept.
+constexpr int kCheckPixelSize = 32;
 
 // Closes on every path out of loadImageFile.
 struct Descriptor {
@@ -56,12 +61,18 @@ std::optional<ImageFormat> sniffImageFormat(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize) {
+std::optional<DecodedImage> loadImage(std::string_view bytes, ImageTarget target) {
   auto in = image::ImageByteReader::fromMemory(bytes);
-  return decode(in, maxPixelSize);
+  return decode(in, {target, target});
 }
 
-std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize) {
+std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize) {
+  return loadImage(bytes, fitting(maxPixelSize));
+}
+
+namespace {
+
+std::optional<DecodedImage> decodeFile(const std::filesystem::path& path, const image::DecodeRequest& request) {
   // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
   // writer; fstat then refuses it. O_NOFOLLOW: a link as the last component
   // fails with ELOOP.
@@ -73,9 +84,23 @@ std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int
     return std::nullopt;
   }
   auto in = image::ImageByteReader::fromDescriptor(file.fd, kMaxImageFileBytes);
-  auto decoded = decode(in, maxPixelSize);
+  auto decoded = decode(in, request);
   if (in.failed()) return std::nullopt;
   return decoded;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, ImageTarget target) {
+  return decodeFile(path, {target, target});
+}
+
+std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize) {
+  return loadImageFile(path, fitting(maxPixelSize));
+}
+
+bool imageFileDecodes(const std::filesystem::path& path, ImageTarget target) {
+  return decodeFile(path, {ImageTarget::fitting(kCheckPixelSize), target}).has_value();
 }
 
 }  // namespace platform

@@ -15,38 +15,47 @@
 // decoder asks for them (WebP is read whole). The folders above the file are
 // the caller's to trust; a hard link is a regular file like any other.
 //
-// Size: the decode is no larger than it is drawn. With a maxPixelSize, the
-// longer side of the result is at most that many pixels, the aspect ratio
-// kept (within a pixel) and small images never enlarged: JPEG and WebP scale
-// inside their decoders, PNG and GIF are reduced row by row (box filter), so
-// memory follows the requested size and not the image's. kFullSize asks for
-// every pixel, up to kMaxDecodedPixels.
+// Size: the decode is no larger than it is drawn. An ImageTarget asks for
+// the image scaled down, its aspect ratio kept (within a pixel), so that it
+// fits within a box (the longer side reaches the box's) or fills it (the
+// shorter side reaches the box's, as a picture drawn to fill a frame and
+// clipped needs); small images are never enlarged. JPEG scales inside its
+// decoder to the smallest of its n/8 steps that is not smaller, WebP inside
+// its decoder to the size itself; then, and for PNG and GIF, rows are
+// reduced as they arrive (box filter), so memory follows the target and not
+// the image. kFullSize asks for every pixel.
 //
 // Limits, each making the image undecodable rather than slow or huge. From
 // the header, before any pixel is decoded: either side above
 // kMaxImageDimension; more than kMaxImagePixels in the image (a GIF's screen
 // and its frame each), whatever size is asked for, as every pixel of the file
-// is decoded; a decoder that needs more than kMaxDecoderMemory.
+// is decoded; more than kMaxDecodedPixels in the result; and more than
+// kMaxDecoderMemory for the whole decode at the target: what the library
+// holds (a progressive JPEG's coefficients, a WebP file and a lossless
+// WebP's pixels, row buffers), the reduction's sums and the result, bounded
+// from the header alone (the bound is above what the libraries allocate, so
+// they never refuse what it admits).
 // Per format, as the file is read: PNG keeps no ancillary chunk but tRNS
 // (text, profiles and the rest are skipped without being kept or inflated),
 // a chunk above kMaxPngChunkBytes fails (a bound on every allocation libpng
 // makes), and compressed data after the last row is never inflated; a JPEG
-// with more than kMaxJpegScans scans fails, and libjpeg's memory, a
-// progressive image's coefficients included, is held to kMaxDecoderMemory; a
-// WebP is read whole,
-// so its file, its decoded pixels when lossless (4 bytes each) and its alpha
-// plane (1 byte a pixel) together stay within kMaxDecoderMemory; an animated
-// WebP fails.
+// with more than kMaxJpegScans scans fails, and libjpeg's own memory is held
+// to kMaxDecoderMemory too; an animated WebP fails.
 //
-// The largest progressive JPEG that decodes (its coefficients take 2 bytes a
-// pixel in each component, luma at full resolution): about 3.4 million
-// pixels at 4:2:0 (a 2280 x 1500 colour photograph shows, 2320 x 1500 does
-// not), 5 million grey (2200 x 2200 shows), 1.7 million at 4:4:4. A
-// lossless WebP: at most 2.6 million pixels, less its file.
+// The largest that decode filling a 153 x 243 cover (a 51 x 81 point frame
+// at three pixels a point; made like photographs): a progressive JPEG at
+// 4:2:0 of about 3.9 million pixels (2448 x 1600 shows, 2456 x 1600 does
+// not), at 4:4:4 about 2 million (1008 x 2000 shows, 1016 x 2000 does not),
+// grey about 6 million (2504 x 2400); a lossless WebP of about 2.6 million
+// pixels, less its file (1632 x 1600 shows, 1640 x 1600 does not). Baseline
+// JPEG, lossy WebP, PNG and GIF are held by the pixel limits, and by the
+// memory only where filling makes a long strip large (16384 x 150 grey
+// shows whole, 16384 x 200 does not).
 //
-// Cost, with these limits, for a cover drawn at 243 pixels: the extension's
-// whole process stays at about 16 MB or less, and no file costs it more
-// than 0.8 s of processor time (a 16-bit PNG at the pixel limit).
+// Cost, with these limits: a decode adds at most kMaxDecoderMemory and a
+// little to its process (the extension, about 6 MB without a cover, stays
+// within 20 MB), and no file costs more than 0.8 s of processor time (a
+// 16-bit PNG at the pixel limit).
 //
 // Any failure (missing, not a regular file, too large, damaged, truncated,
 // unknown format, over a limit) gives no value. Never throws, writes no log,
@@ -64,14 +73,32 @@ inline constexpr int kMaxImageDimension = 16384;
 // Far above a real cover: a 24-megapixel camera's 6000 x 4000.
 inline constexpr std::uint64_t kMaxImagePixels = 24'000'000;
 inline constexpr std::uint64_t kMaxDecodedPixels = 16u * 1024u * 1024u;
-// What the extension can spend on a decoder and still stay under 20 MB.
-inline constexpr std::uint64_t kMaxDecoderMemory = 10u * 1024u * 1024u;
+// What a decode may spend: the extension, about 6 MB before it reads a
+// cover, stays within 20 MB with this and a margin for what the estimate
+// leaves out (heap rounding, stacks).
+inline constexpr std::uint64_t kMaxDecoderMemory = 12u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngChunkBytes = 4u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngCachedChunks = 128;
 inline constexpr int kMaxJpegScans = 32;
 
 // maxPixelSize for every pixel of the image.
 inline constexpr int kFullSize = 0;
+
+// The size a decode is for (see Size above). A side of zero or less asks for
+// every pixel.
+struct ImageTarget {
+  enum class Scaling { Fit, Fill };
+  int width = kFullSize;
+  int height = kFullSize;
+  Scaling scaling = Scaling::Fit;
+
+  // The longer side at most maxPixelSize.
+  static constexpr ImageTarget fitting(int maxPixelSize) { return {maxPixelSize, maxPixelSize, Scaling::Fit}; }
+  // Both sides at least these, unless the image is smaller.
+  static constexpr ImageTarget filling(int width, int height) { return {width, height, Scaling::Fill}; }
+
+  friend bool operator==(const ImageTarget&, const ImageTarget&) = default;
+};
 
 enum class ImageFormat { Png, Jpeg, Webp, Gif };
 
@@ -86,11 +113,16 @@ struct DecodedImage {
 
 std::optional<ImageFormat> sniffImageFormat(std::string_view bytes);
 
-// maxPixelSize: the longest side wanted, or kFullSize. A negative size is
-// taken as kFullSize. Whether a file decodes at all is
-// loadImageFile(path, 32).has_value(): every byte of the image is decoded,
-// into a thumbnail of at most 32 pixels.
+std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, ImageTarget target);
+std::optional<DecodedImage> loadImage(std::string_view bytes, ImageTarget target);
+// maxPixelSize: the longest side wanted, or kFullSize (so is a negative size).
 std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize);
 std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize);
+
+// Whether loadImageFile(path, target) gives an image, without making it:
+// the limits are judged from the header for `target`, by the same code as
+// that call, and every byte of the image is decoded, into a thumbnail of at
+// most 32 pixels.
+bool imageFileDecodes(const std::filesystem::path& path, ImageTarget target);
 
 }  // namespace platform

@@ -108,19 +108,53 @@ void cmykToRgba(JSAMPLE* row, JDIMENSION width, bool inverted) {
   }
 }
 
-// The smallest n of the decoder's n/8 scaling whose result is not smaller
-// than asked.
-unsigned scaleNumerator(JDIMENSION longSide, int maxPixelSize) {
-  if (maxPixelSize <= 0 || longSide <= static_cast<JDIMENSION>(maxPixelSize)) return 8;
+// A side at libjpeg's n/8 scaling.
+std::uint64_t scaledSide(JDIMENSION side, unsigned n) { return (static_cast<std::uint64_t>(side) * n + 7) / 8; }
+
+// The smallest n of the decoder's n/8 scaling whose result is nowhere
+// smaller than the target's.
+unsigned scaleNumerator(const jpeg_decompress_struct& info, ImageTarget target) {
+  const PixelSize want = targetSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height), target);
   for (unsigned n = 1; n < 8; ++n) {
-    if ((static_cast<std::uint64_t>(longSide) * n + 7) / 8 >= static_cast<std::uint64_t>(maxPixelSize)) return n;
+    if (scaledSide(info.image_width, n) >= static_cast<std::uint64_t>(want.width) &&
+        scaledSide(info.image_height, n) >= static_cast<std::uint64_t>(want.height)) {
+      return n;
+    }
   }
   return 8;
 }
 
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
+
+// What a decode for `target` holds at once, from the header: with more than
+// one scan (progressive files) every coefficient of the image, 2 bytes each
+// in blocks padded to whole MCUs, as libjpeg keeps them; rows of the scaled
+// width (a generous bound on libjpeg's row groups with context, upsampling
+// and colour conversion, and this decoder's row); the reduction and the
+// result.
+std::uint64_t jpegDecodeBytes(jpeg_decompress_struct& info, ImageTarget target) {
+  std::uint64_t bytes = 0;
+  const auto components = static_cast<std::uint64_t>(info.num_components);
+  if (jpeg_has_multiple_scans(&info)) {
+    for (int c = 0; c < info.num_components; ++c) {
+      const jpeg_component_info& component = info.comp_info[c];
+      bytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor)) *
+               roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor)) *
+               DCTSIZE2 * sizeof(JCOEF);
+    }
+  }
+  const unsigned n = scaleNumerator(info, target);
+  const std::uint64_t width = roundUp(scaledSide(info.image_width, n), 16);
+  const auto rows = static_cast<std::uint64_t>(info.max_v_samp_factor) * DCTSIZE;
+  bytes += width * (components * (rows * 4 + 1) + 8);
+  const PixelSize scaled{static_cast<int>(scaledSide(info.image_width, n)), static_cast<int>(scaledSide(info.image_height, n))};
+  bytes += resamplingBytes(scaled, targetSize(scaled.width, scaled.height, target), RowOrder::TopToBottom);
+  return bytes;
+}
+
 // Runs the whole decode; false when the image is refused. Fatal libjpeg
 // errors jump out. May throw std::bad_alloc.
-bool runJpeg(JpegJob* job, int maxPixelSize) {
+bool runJpeg(JpegJob* job, const DecodeRequest& request) {
   jpeg_decompress_struct* info = &job->info;
   info->mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemory);
   job->source.init_source = sourceInit;
@@ -133,7 +167,8 @@ bool runJpeg(JpegJob* job, int maxPixelSize) {
   info->progress = &job->progress;
 
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
-  if (!acceptableSize(info->image_width, info->image_height, maxPixelSize)) return false;
+  if (info->num_components < 1 || info->num_components > MAX_COMPONENTS) return false;
+  if (!admitted(info->image_width, info->image_height, request.judged, jpegDecodeBytes(*info, request.judged))) return false;
   bool cmyk = false;
   switch (info->jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -147,20 +182,20 @@ bool runJpeg(JpegJob* job, int maxPixelSize) {
     default: return false;
   }
   const bool inverted = info->saw_Adobe_marker != 0;
-  info->scale_num = scaleNumerator(std::max(info->image_width, info->image_height), maxPixelSize);
+  info->scale_num = scaleNumerator(*info, request.size);
   info->scale_denom = 8;
   jpeg_start_decompress(info);
   if (info->output_components != 4) return false;
   const PixelSize scaled{static_cast<int>(info->output_width), static_cast<int>(info->output_height)};
-  const PixelSize target = fitWithin(scaled.width, scaled.height, maxPixelSize);
-  job->resampler = std::make_unique<ImageResampler>(scaled, target);
+  const PixelSize target = targetSize(scaled.width, scaled.height, request.size);
+  job->resampler = std::make_unique<ImageResampler>(scaled, target, RowOrder::TopToBottom);
   job->row = std::make_unique<JSAMPLE[]>(static_cast<std::size_t>(info->output_width) * 4);
   while (info->output_scanline < info->output_height) {
     const int y = static_cast<int>(info->output_scanline);
     JSAMPROW rows[] = {job->row.get()};
     if (jpeg_read_scanlines(info, rows, 1) != 1) return false;
     if (cmyk) cmykToRgba(job->row.get(), info->output_width, inverted);
-    job->resampler->addRow(y, job->row.get(), 0, scaled.width);
+    job->resampler->addRow(y, job->row.get(), 4, 0, scaled.width);
   }
   jpeg_finish_decompress(info);
   job->decoded.format = ImageFormat::Jpeg;
@@ -174,7 +209,7 @@ bool runJpeg(JpegJob* job, int maxPixelSize) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeJpeg(ImageByteReader& in, int maxPixelSize) {
+std::optional<DecodedImage> decodeJpeg(ImageByteReader& in, const DecodeRequest& request) {
   std::unique_ptr<JpegJob> owner;
   try {
     owner = std::make_unique<JpegJob>();
@@ -197,7 +232,7 @@ std::optional<DecodedImage> decodeJpeg(ImageByteReader& in, int maxPixelSize) {
   jpeg_create_decompress(&job->info);
   bool ok = false;
   try {
-    ok = runJpeg(job, maxPixelSize);
+    ok = runJpeg(job, request);
   } catch (const std::bad_alloc&) {
     ok = false;
   }

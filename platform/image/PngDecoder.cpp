@@ -23,8 +23,9 @@ struct PngJob {
   std::unique_ptr<ImageResampler> resampler;
   std::unique_ptr<std::uint8_t[]> row;
   PixelSize source;
+  int channels = 0;  // of the rows as read, 8 bits each
   int passes = 1;
-  bool accepted = false;  // within the limits, rows of 8-bit RGBA
+  bool accepted = false;  // within the limits, rows of 8-bit channels
   bool interlaced = false;
   bool readingRows = false;
   bool rowsDone = false;  // every row read; libpng jumped out after the last
@@ -59,9 +60,20 @@ void pngFree(png_structp, png_voidp memory) { std::free(memory); }
 [[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngWarning(png_structp, png_const_charp) {}
 
-// Reads the header and sets the transformations to 8-bit RGBA. False for an
-// image over the limits. May jump out.
-bool readHeader(PngJob* job, int maxPixelSize) {
+// What a decode for `target` holds at once, from the header: libpng's
+// current and previous rows at up to 8 bytes a pixel, zlib's window and
+// state, this decoder's row, the reduction and the result.
+std::uint64_t pngDecodeBytes(PixelSize source, bool interlaced, ImageTarget target) {
+  const auto width = static_cast<std::uint64_t>(source.width);
+  return width * 8 * 2 + 64 * 1024 + width * 4 +
+         resamplingBytes(source, targetSize(source.width, source.height, target),
+                         interlaced ? RowOrder::Any : RowOrder::TopToBottom);
+}
+
+// Reads the header and sets the transformations to 8-bit channels, as many
+// as the image has (palettes and transparency expanded). False for an image
+// over the limits. May jump out.
+bool readHeader(PngJob* job, ImageTarget judged) {
   png_structp png = job->png;
   png_set_read_fn(png, job, pngRead);
   // The chunk limit makes a chunk that declares gigabytes fail before
@@ -75,12 +87,13 @@ bool readHeader(PngJob* job, int maxPixelSize) {
   png_read_info(png, job->info);
   const png_uint_32 width = png_get_image_width(png, job->info);
   const png_uint_32 height = png_get_image_height(png, job->info);
-  if (!acceptableSize(width, height, maxPixelSize)) return false;
+  if (!withinImageLimits(width, height)) return false;
   job->source = {static_cast<int>(width), static_cast<int>(height)};
+  job->interlaced = png_get_interlace_type(png, job->info) == PNG_INTERLACE_ADAM7;
+  if (!admitted(width, height, judged, pngDecodeBytes(job->source, job->interlaced, judged))) return false;
+  // The resampler takes grey, grey and alpha, RGB and RGBA as they come.
   png_set_expand(png);
   png_set_scale_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   return true;
 }
 
@@ -88,19 +101,18 @@ bool readHeader(PngJob* job, int maxPixelSize) {
 void addRow(PngJob* job) {
   const int width = job->source.width;
   if (!job->interlaced) {
-    job->resampler->addRow(job->y, job->row.get(), 0, width, 1);
+    job->resampler->addRow(job->y, job->row.get(), job->channels, 0, width, 1);
   } else if (PNG_ROW_IN_INTERLACE_PASS(job->y, job->pass) && PNG_PASS_COLS(width, job->pass) > 0) {
     // With interlace handling on, libpng writes only this pass's pixels.
     const int x0 = PNG_PASS_START_COL(job->pass);
-    job->resampler->addRow(job->y, job->row.get() + 4 * x0, x0, static_cast<int>(PNG_PASS_COLS(width, job->pass)),
-                           PNG_PASS_COL_OFFSET(job->pass));
+    job->resampler->addRow(job->y, job->row.get() + job->channels * x0, job->channels, x0,
+                           static_cast<int>(PNG_PASS_COLS(width, job->pass)), PNG_PASS_COL_OFFSET(job->pass));
   }
 }
 
 // Every row of every pass into the resampler. May jump out, also after the
 // last row (see pngRead). The end of the file is not read.
 void readRows(PngJob* job) {
-  job->interlaced = png_get_interlace_type(job->png, job->info) == PNG_INTERLACE_ADAM7;
   job->readingRows = true;
   for (job->pass = 0; job->pass < job->passes; ++job->pass) {
     for (job->y = 0; job->y < job->source.height; ++job->y) {
@@ -113,17 +125,20 @@ void readRows(PngJob* job) {
 enum class Stage { Header, Rows };
 
 // Runs one stage; false on any libpng error.
-bool guarded(PngJob* job, Stage stage, int maxPixelSize) {
+bool guarded(PngJob* job, Stage stage, ImageTarget judged) {
   if (setjmp(png_jmpbuf(job->png)) != 0) {
     if (!job->rowsDone) return false;
     addRow(job);
     return true;
   }
   if (stage == Stage::Header) {
-    if (!readHeader(job, maxPixelSize)) return true;
+    if (!readHeader(job, judged)) return true;
     job->passes = png_set_interlace_handling(job->png);
     png_read_update_info(job->png, job->info);
-    job->accepted = png_get_rowbytes(job->png, job->info) == static_cast<png_size_t>(job->source.width) * 4;
+    job->channels = png_get_channels(job->png, job->info);
+    job->accepted = job->channels >= 1 && job->channels <= 4 && png_get_bit_depth(job->png, job->info) == 8 &&
+                    png_get_rowbytes(job->png, job->info) ==
+                        static_cast<png_size_t>(job->source.width) * static_cast<png_size_t>(job->channels);
   } else {
     readRows(job);
   }
@@ -132,7 +147,7 @@ bool guarded(PngJob* job, Stage stage, int maxPixelSize) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodePng(ImageByteReader& in, int maxPixelSize) {
+std::optional<DecodedImage> decodePng(ImageByteReader& in, const DecodeRequest& request) {
   std::unique_ptr<PngJob> job;
   try {
     job = std::make_unique<PngJob>();
@@ -145,12 +160,13 @@ std::optional<DecodedImage> decodePng(ImageByteReader& in, int maxPixelSize) {
   if (job->png == nullptr) return std::nullopt;
   job->info = png_create_info_struct(job->png);
   std::optional<DecodedImage> result;
-  if (job->info != nullptr && guarded(job.get(), Stage::Header, maxPixelSize) && job->accepted) {
-    const PixelSize target = fitWithin(job->source.width, job->source.height, maxPixelSize);
+  if (job->info != nullptr && guarded(job.get(), Stage::Header, request.judged) && job->accepted) {
+    const PixelSize target = targetSize(job->source.width, job->source.height, request.size);
     try {
-      job->resampler = std::make_unique<ImageResampler>(job->source, target);
+      job->resampler = std::make_unique<ImageResampler>(job->source, target,
+                                                        job->interlaced ? RowOrder::Any : RowOrder::TopToBottom);
       job->row = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(job->source.width) * 4);
-      if (guarded(job.get(), Stage::Rows, maxPixelSize)) {
+      if (guarded(job.get(), Stage::Rows, request.judged)) {
         DecodedImage decoded;
         decoded.format = ImageFormat::Png;
         decoded.width = target.width;

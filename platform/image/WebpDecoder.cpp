@@ -9,7 +9,30 @@
 
 namespace platform::image {
 
-std::optional<DecodedImage> decodeWebp(ImageByteReader& in, int maxPixelSize) {
+namespace {
+
+// What a decode for `target` holds at once, from the header: the file; a
+// lossless image's pixels whole, 4 bytes each, and 16 rows of its cache; a
+// lossy one's alpha plane whole, 1 byte a pixel, and its macroblock rows
+// (under 100 bytes per column); the scaler's rows and the result.
+std::uint64_t webpDecodeBytes(std::uint64_t fileBytes, const WebPBitstreamFeatures& features, ImageTarget target) {
+  const auto width = static_cast<std::uint64_t>(features.width);
+  const std::uint64_t pixels = width * static_cast<std::uint64_t>(features.height);
+  const bool lossy = features.format == 1;
+  std::uint64_t bytes = fileBytes;
+  if (lossy) {
+    bytes += width * 128 + (features.has_alpha ? pixels : 0);
+  } else {
+    bytes += pixels * 4 + width * 16 * 4;
+  }
+  const PixelSize out = targetSize(features.width, features.height, target);
+  const auto outWidth = static_cast<std::uint64_t>(out.width);
+  return bytes + (width + outWidth) * 4 * 8 + outWidth * static_cast<std::uint64_t>(out.height) * 4;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> decodeWebp(ImageByteReader& in, const DecodeRequest& request) {
   try {
     // The container's size (after its first 8 bytes) says how much to hold.
     const std::string_view riff = in.peek(8);
@@ -28,18 +51,11 @@ std::optional<DecodedImage> decodeWebp(ImageByteReader& in, int maxPixelSize) {
     if (WebPGetFeatures(data, bytes.size(), &config.input) != VP8_STATUS_OK) return std::nullopt;
     const WebPBitstreamFeatures& features = config.input;
     if (features.has_animation) return std::nullopt;
-    if (!acceptableSize(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height),
-                        maxPixelSize)) {
+    if (!admitted(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height),
+                  request.judged, webpDecodeBytes(bytes.size(), features, request.judged))) {
       return std::nullopt;
     }
-    // A lossless image is decoded whole, four bytes a pixel, before scaling;
-    // the alpha plane of a lossy one whole too, one byte a pixel. Both stay
-    // beside the file.
-    const std::uint64_t pixels = static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
-    const bool lossy = features.format == 1;
-    const std::uint64_t memory = bytes.size() + (lossy ? 0 : pixels * 4) + (lossy && features.has_alpha ? pixels : 0);
-    if (memory > kMaxDecoderMemory) return std::nullopt;
-    const PixelSize target = fitWithin(features.width, features.height, maxPixelSize);
+    const PixelSize target = targetSize(features.width, features.height, request.size);
     DecodedImage decoded;
     decoded.format = ImageFormat::Webp;
     decoded.width = target.width;

@@ -106,6 +106,9 @@ std::string jpegFile(const TestPicture& picture, JpegOptions options) {
   if (options.color == JpegColor::Ycck) jpeg_set_colorspace(&info, JCS_YCCK);
   if (options.color == JpegColor::PlainCmyk) info.write_Adobe_marker = FALSE;
   jpeg_set_quality(&info, options.quality, TRUE);
+  if (options.fullChroma) {
+    for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  }
   if (options.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture.width) * 4);
@@ -175,23 +178,34 @@ std::string gifFile(const TestPicture& picture, GifOptions options) {
   int error = 0;
   GifFileType* gif = EGifOpen(&out, gifWrite, &error);
   const GifColorType colors[8] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  ColorMapObject* map = GifMakeMapObject(8, colors);
+  GifColorType wide[256];
+  for (int i = 0; i < 256; ++i) {
+    wide[i] = {static_cast<GifByteType>((i >> 5) * 255 / 7), static_cast<GifByteType>(((i >> 2) & 7) * 255 / 7),
+               static_cast<GifByteType>((i & 3) * 255 / 3)};
+  }
+  ColorMapObject* map = options.fullPalette ? GifMakeMapObject(256, wide) : GifMakeMapObject(8, colors);
   const int screenWidth = options.screenWidth > 0 ? options.screenWidth : picture.width;
   const int screenHeight = options.screenHeight > 0 ? options.screenHeight : picture.height;
   EGifSetGifVersion(gif, true);
-  bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map) == GIF_OK;
+  bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, options.fullPalette ? 256 : 8, 0, map) == GIF_OK;
   GraphicsControlBlock control{};
   control.TransparentColor = 4;
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
-  ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
+  if (!options.fullPalette) {
+    ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
+  }
   ok = ok && EGifPutImageDesc(gif, options.left, options.top, picture.width, picture.height, options.interlaced, nullptr) ==
                  GIF_OK;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture.width) * 4);
   std::vector<GifPixelType> line(static_cast<std::size_t>(picture.width));
   const auto putRow = [&](int y) {
     picture.row(y, rgba.data());
-    for (int x = 0; x < picture.width; ++x) line[static_cast<std::size_t>(x)] = paletteIndex(&rgba[static_cast<std::size_t>(4 * x)]);
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* p = &rgba[static_cast<std::size_t>(4 * x)];
+      line[static_cast<std::size_t>(x)] =
+          options.fullPalette ? static_cast<GifPixelType>((p[0] >> 5) << 5 | (p[1] >> 5) << 2 | p[2] >> 6) : paletteIndex(p);
+    }
     ok = ok && EGifPutLine(gif, line.data(), picture.width) == GIF_OK;
   };
   if (options.interlaced) {

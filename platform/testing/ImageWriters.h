@@ -45,6 +45,7 @@ struct JpegOptions {
   JpegColor color = JpegColor::Rgb;
   bool progressive = false;
   int quality = 90;
+  bool fullChroma = false;  // 4:4:4 instead of the default 4:2:0
 };
 std::string jpegFile(const TestPicture& picture, JpegOptions options = {});
 
@@ -58,6 +59,9 @@ struct GifOptions {
   int screenHeight = 0;
   int left = 0;
   int top = 0;
+  // 256 colours (3 bits red, 3 green, 2 blue) for any picture, such as a
+  // photograph; no transparency.
+  bool fullPalette = false;
 };
 std::string gifFile(const TestPicture& picture, GifOptions options = {});
 

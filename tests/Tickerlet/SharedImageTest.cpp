@@ -85,26 +85,36 @@ TEST_F(SharedImageTest, onlyARegularFileInTheContainerIsRead) {
   EXPECT_FALSE(showsLogo(cover("real.png")));
 }
 
-TEST_F(SharedImageTest, aCoverIsDecodedAtTheSizeItIsDrawn) {
+TEST_F(SharedImageTest, aCoverIsDecodedToFillItsFrameSharp) {
   using namespace platform::testing;
-  // 51 x 81 points at three pixels a point.
-  EXPECT_EQ(coverPixelSize(51, 81), 243);
-  EXPECT_EQ(coverPixelSize(0, 0), 1);
-  EXPECT_EQ(coverPixelSize(std::nan(""), 81), 1);
-  EXPECT_EQ(coverPixelSize(1e300, 81), platform::kMaxImageDimension);
+  using platform::ImageTarget;
+  // 51 x 81 points at three pixels a point, filled.
+  EXPECT_EQ(coverPixelSize(51, 81), ImageTarget::filling(153, 243));
+  EXPECT_EQ(coverPixelSize(0, 0), ImageTarget::filling(1, 1));
+  EXPECT_EQ(coverPixelSize(std::nan(""), 81), ImageTarget::filling(1, 243));
+  EXPECT_EQ(coverPixelSize(1e300, 81), ImageTarget::filling(platform::kMaxImageDimension, 243));
 
+  // Each decoded no smaller than the frame on either side and no larger
+  // than that needs (JPEG's scale steps are reduced the rest of the way).
   struct Case {
     const char* name;
     std::string bytes;
     int width, height;
   };
   const Case cases[] = {
-      {"big.jpg", jpegFile(quadrants(5000, 4000)), 243, 194},
+      {"wide.jpg", jpegFile(photoLike(3000, 2000)), 365, 243},
+      {"tall.jpg", jpegFile(photoLike(952, 1832), JpegOptions{.progressive = true, .fullChroma = true}), 153, 294},
+      {"big.jpg", jpegFile(quadrants(5000, 4000)), 304, 243},
+      {"panorama.jpg", jpegFile(photoLike(3000, 500)), 1458, 243},
       {"big.png", pngFile(quadrants(4097, 4096), PngOptions{.fast = true}), 243, 243},
+      {"narrow.png", pngFile(photoLike(500, 3000), PngOptions{.fast = true}), 153, 918},
+      {"interlaced.png", pngFile(photoLike(1200, 900), PngOptions{.interlaced = true, .fast = true}), 324, 243},
       {"cmyk.jpg", jpegFile(quadrants(600, 900), JpegOptions{.color = JpegColor::Cmyk}), 162, 243},
       {"ycck.jpg", jpegFile(quadrants(60, 90), JpegOptions{.color = JpegColor::Ycck}), 60, 90},
       {"cover.webp", webpFile(quadrants(300, 450), false), 162, 243},
+      {"wide.webp", webpFile(photoLike(900, 300), false), 729, 243},
       {"cover.gif", gifFile(quadrants(60, 90)), 60, 90},
+      {"big.gif", gifFile(quadrants(600, 600)), 243, 243},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +142,31 @@ TEST_F(SharedImageTest, aCoverOverTheDecoderLimitsShowsTheLogo) {
   // A progressive cover of a usual size still shows.
   writeCover("usual.jpg", jpegFile(photoLike(1600, 1200), progressive));
   EXPECT_FALSE(showsLogo(cover("usual.jpg")));
+}
+
+// The decoder's memory is set so that the extension stays within 20 MB:
+// the largest progressive and lossless covers that show, and the next size
+// up, which shows the logo.
+TEST_F(SharedImageTest, theLargestCoversWithinTheDecoderMemoryShow) {
+  using namespace platform::testing;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"p420.jpg", jpegFile(photoLike(2448, 1600), JpegOptions{.progressive = true}), true},
+      {"p420-over.jpg", jpegFile(photoLike(2456, 1600), JpegOptions{.progressive = true}), false},
+      {"p444.jpg", jpegFile(photoLike(1008, 2000), JpegOptions{.progressive = true, .fullChroma = true}), true},
+      {"p444-over.jpg", jpegFile(photoLike(1016, 2000), JpegOptions{.progressive = true, .fullChroma = true}), false},
+      {"lossless.webp", webpFile(photoLike(1632, 1600), true), true},
+      {"lossless-over.webp", webpFile(photoLike(1640, 1600), true), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeCover(c.name, c.bytes);
+    EXPECT_EQ(showsLogo(cover(c.name)), !c.shows);
+  }
 }
 
 TEST_F(SharedImageTest, withoutTheContainerEvenAPresentFileShowsTheLogo) {
