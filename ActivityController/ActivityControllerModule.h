@@ -123,6 +123,7 @@ private:
   // with the content-state text they were read from.
   struct DuplicateKeys {
     std::string data;
+    bool decoded = false;  // a text that does not decode is logged at every check
     ActivityGroup group = ActivityGroup::show;
     std::int64_t creationKey = 0;
     std::int64_t unlockKey = 0;
