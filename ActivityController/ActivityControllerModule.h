@@ -25,7 +25,7 @@
 #include "ActivityController/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/locking/Mutex.h"
 #include "platform/modulehost/Module.h"
 
@@ -139,7 +139,7 @@ private:
   bool restartShowOnLeave_ GUARDED_BY(stateLock_) = false;
   std::optional<std::string> pendingLeaveStart_ GUARDED_BY(stateLock_);
   bool leaveHandled_ GUARDED_BY(stateLock_) = false;
-  std::vector<platform::NotificationObserver> lifecycleObservers_ GUARDED_BY(stateLock_);
+  std::vector<platform::Subscription> lifecycleObservers_ GUARDED_BY(stateLock_);
   bool coverScanRunning_ GUARDED_BY(stateLock_) = false;
   std::optional<CoverDownloadTrigger> coverScanQueued_ GUARDED_BY(stateLock_);
   std::vector<std::function<void()>> coverScanCompletions_ GUARDED_BY(stateLock_);
