@@ -2,8 +2,8 @@
 // The content that the framework hands the system for an activity-state
 // text, and the one road from a text to a new activity: decode, validate,
 // request. The text goes to the system unchanged; the stale date is the
-// validation's; the relevance score ranks activities by their creation.
-// Pure functions apart from the request; safe from any thread.
+// validation's; the relevance score ranks activities by their creation. A
+// text that does not decode is logged by the decoder. Safe from any thread.
 #include <cstdint>
 #include <optional>
 #include <string>

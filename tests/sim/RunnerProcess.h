@@ -60,7 +60,8 @@ inline RunnerExit runRunner(const std::filesystem::path& in, const std::filesyst
     const auto deadline = std::chrono::steady_clock::now() + bound;
     pollfd ended{pidFd, POLLIN, 0};
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      using std::chrono::milliseconds;
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
       const int ready = ::poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
       if (ready > 0) break;
       if (ready < 0 && errno == EINTR) continue;
