@@ -10,6 +10,7 @@
 // and the module slot have their own leaf locks, never held with another.
 // No callback, event or closure runs while any of them is held. Safe from
 // any thread.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
