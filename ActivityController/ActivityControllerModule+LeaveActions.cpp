@@ -89,9 +89,10 @@ void ActivityControllerModule::registerLifecycleObservers() {
   };
   const std::weak_ptr<ActivityControllerModule> weak = self();
   std::vector<platform::Subscription> observers;
-  for (const auto& [name, handler] : observed) {
+  for (const Observed& entry : observed) {
     observers.push_back(platform::NotificationCenter::defaultCenter().observe(
-        name, nullptr, platform::DeliveryQueue::MainQueue, [weak, handler](const platform::Notification&) {
+        entry.name, nullptr, platform::DeliveryQueue::MainQueue,
+        [weak, handler = entry.handler](const platform::Notification&) {
           if (auto module = weak.lock()) ((*module).*handler)();
         }));
   }
