@@ -4,6 +4,7 @@
 #include "ActivityController/ActivityControllerModule.h"
 #include "ActivityController/ActivityResults.h"
 #include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateContent.h"
 #include "ActivityController/ActivityTokenEvent.h"
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/CoverStore.h"
@@ -112,9 +113,8 @@ std::optional<std::string> ActivityControllerModule::localizeCover(const LiveAct
   current->state["series"]["cover"] = *result.fileName;
   const std::string text = platform::writeJson(current->state);
   const auto decoded = decodeActivityState(text);
-  const double relevance = decoded && decoded->createdAt ? static_cast<double>(*decoded->createdAt) / 1000.0 : 0.0;
-  activity.update(platform::ActivityContent<WidgetAttributes>{WidgetAttributes::ContentState{text}, content.staleDate,
-                                                               relevance});
+  activity.update(StateContent{WidgetAttributes::ContentState{text}, content.staleDate,
+                               relevanceScore(decoded ? decoded->createdAt : std::nullopt)});
   platform::debugLog("Localized remote cover for activity " + activity.id());
   return text;
 }

@@ -7,11 +7,13 @@
 #include "ActivityController/ActivityControllerModule.h"
 #include "ActivityController/ActivityKind.h"
 #include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateContent.h"
 #include "ActivityController/ActivityTokenEvent.h"
-#include "ActivityController/ContentValidation.h"
 #include "ActivityController/LiveActivitySupport.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/SaturatingTime.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/UIKitNotifications.h"
 
@@ -22,14 +24,6 @@ using platform::Json;
 
 // Younger show activities are left as they are on leaving.
 constexpr std::int64_t kRestartAgeMs = 600'000;
-
-std::int64_t millisecondsSince1970(platform::Date date) {
-  const double ms = std::trunc(date.timeIntervalSince1970 * 1000.0);
-  // Saturates: a clock outside the 64-bit range of milliseconds is taken as its end.
-  if (!(ms < 9223372036854775808.0)) return std::numeric_limits<std::int64_t>::max();
-  if (ms < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(ms);
-}
 
 // An age that does not fit 64 bits is as old as can be when the activity was
 // created before 1970 and as young as can be otherwise.
@@ -80,62 +74,43 @@ bool setRewardEndTime(Json& object, std::int64_t nowMs) {
   return true;
 }
 
-struct LeaveRequest {
-  std::optional<ActivityControllerModule::LiveActivity> activity;
-  std::string errorDescription;
-  bool refused = false;  // the new text did not decode or validate
-};
-
-// Decodes and checks the rewritten text, then asks the system for an activity
-// that takes push updates.
-LeaveRequest requestActivity(const std::string& text, platform::Date now, RequireSeries requireSeries) {
-  const auto state = decodeActivityState(text);
-  if (!state) return {std::nullopt, {}, true};
-  const ContentValidation validation = validateState(*state, now, requireSeries);
-  if (!validation.isValid) return {std::nullopt, {}, true};
-  const double relevance = state->createdAt ? static_cast<double>(*state->createdAt) / 1000.0 : 0.0;
-  try {
-    return {ActivityControllerModule::LiveActivity::request(
-                WidgetAttributes{}, {WidgetAttributes::ContentState{text}, validation.staleDate, relevance},
-                platform::PushType::Token),
-            {}, false};
-  } catch (const platform::ActivityKitError& error) {
-    return {std::nullopt, error.localizedDescription(), false};
-  }
-}
-
 }  // namespace
 
 void ActivityControllerModule::registerLifecycleObservers() {
+  struct Observed {
+    const char* name;
+    void (ActivityControllerModule::*handler)();
+  };
+  const Observed observed[] = {
+      {platform::kApplicationWillResignActiveNotification, &ActivityControllerModule::handleLeave},
+      {platform::kSceneWillDeactivateNotification, &ActivityControllerModule::handleLeave},
+      {platform::kApplicationDidBecomeActiveNotification, &ActivityControllerModule::handleBecomeActive},
+      {platform::kSceneDidActivateNotification, &ActivityControllerModule::handleBecomeActive},
+  };
   const std::weak_ptr<ActivityControllerModule> weak = self();
-  auto& center = platform::NotificationCenter::defaultCenter();
-  auto observe = [&](const char* name, void (ActivityControllerModule::*handler)()) {
-    return center.addObserver(name, nullptr, platform::DeliveryQueue::MainQueue,
-                              [weak, handler](const platform::Notification&) {
-                                if (auto module = weak.lock()) ((*module).*handler)();
-                              });
-  };
-  std::vector<platform::NotificationObserver> observers{
-      observe(platform::kApplicationWillResignActiveNotification, &ActivityControllerModule::handleLeave),
-      observe(platform::kSceneWillDeactivateNotification, &ActivityControllerModule::handleLeave),
-      observe(platform::kApplicationDidBecomeActiveNotification, &ActivityControllerModule::handleBecomeActive),
-      observe(platform::kSceneDidActivateNotification, &ActivityControllerModule::handleBecomeActive),
-  };
-  std::vector<platform::NotificationObserver> replaced;
+  std::vector<platform::Subscription> observers;
+  for (const Observed& entry : observed) {
+    observers.push_back(platform::NotificationCenter::defaultCenter().observe(
+        entry.name, nullptr, platform::DeliveryQueue::MainQueue,
+        [weak, handler = entry.handler](const platform::Notification&) {
+          if (auto module = weak.lock()) ((*module).*handler)();
+        }));
+  }
+  std::vector<platform::Subscription> replaced;
   {
     platform::MutexLock guard(stateLock_);
     replaced = std::exchange(lifecycleObservers_, std::move(observers));
   }
-  for (const auto& token : replaced) center.removeObserver(token);
+  // `replaced` cancels its observers here, outside the lock.
 }
 
 void ActivityControllerModule::removeLifecycleObservers() {
-  std::vector<platform::NotificationObserver> observers;
+  std::vector<platform::Subscription> observers;
   {
     platform::MutexLock guard(stateLock_);
     observers = std::exchange(lifecycleObservers_, {});
   }
-  for (const auto& token : observers) platform::NotificationCenter::defaultCenter().removeObserver(token);
+  // `observers` cancels them here, outside the lock.
 }
 
 void ActivityControllerModule::handleBecomeActive() {
@@ -168,7 +143,9 @@ void ActivityControllerModule::handleLeave() {
 
 void ActivityControllerModule::restartShowActivities() {
   const platform::Date now = platform::Date::now();
-  const std::int64_t nowMs = millisecondsSince1970(now);
+  // The validation's rule for the current millisecond: the rewritten text
+  // and its check agree on "now".
+  const std::int64_t nowMs = platform::millisecondsFromSeconds(now.timeIntervalSince1970);
   for (const auto& old : currentActivities()) {
     const std::string oldText = old.contentState().data;
     const auto state = decodeActivityState(oldText);
@@ -188,8 +165,8 @@ void ActivityControllerModule::restartShowActivities() {
     const auto text = writeObject(*object);
     if (!text) continue;
 
-    auto request = requestActivity(*text, now, RequireSeries::no);
-    if (request.refused) continue;
+    const NewActivity request = requestNewActivity(*text, now, RequireSeries::no);
+    if (request.refusal) continue;
     if (!request.activity) {
       platform::debugLog("Failed to restart live activity " + old.id() + ": " + request.errorDescription);
       continue;
@@ -214,15 +191,15 @@ bool ActivityControllerModule::startArmedActivity(const std::string& json) {
   }
 
   const platform::Date now = platform::Date::now();
-  const std::int64_t nowMs = millisecondsSince1970(now);
+  const std::int64_t nowMs = platform::millisecondsFromSeconds(now.timeIntervalSince1970);
   (*object)["createdAt"] = nowMs;
   (*object)["initiatedBy"] = "app";
   if (!setRewardEndTime(*object, nowMs)) return true;
   const auto text = writeObject(*object);
   if (!text) return true;
 
-  auto request = requestActivity(*text, now, RequireSeries::yes);
-  if (request.refused) return true;
+  const NewActivity request = requestNewActivity(*text, now, RequireSeries::yes);
+  if (request.refusal) return true;
   if (!request.activity) {
     platform::debugLog("Failed to start the armed live activity: " + request.errorDescription);
     return false;

@@ -178,7 +178,7 @@ bool ActivityControllerModule::observeActivity(const LiveActivity& activity) {
 
 ActivityControllerModule::DuplicateKeys ActivityControllerModule::duplicateKeys(std::string data) {
   const auto state = decodeActivityState(data);
-  DuplicateKeys keys{std::move(data), activityGroup(state), 0, 0};
+  DuplicateKeys keys{std::move(data), state.has_value(), activityGroup(state), 0, 0};
   if (state) {
     keys.creationKey = state->createdAt.value_or(0);
     keys.unlockKey = state->series ? state->series->nextReleaseTs.value_or(0) : 0;
@@ -196,8 +196,11 @@ std::set<std::string> ActivityControllerModule::endDuplicateActivities() {
   std::map<ActivityGroup, std::vector<DuplicateEntry>> groups;
   for (auto& [activity, state] : LiveActivity::running()) {
     auto it = known.find(activity.id());
-    DuplicateKeys keys = it != known.end() && it->second.data == state.data ? std::move(it->second)
-                                                                           : duplicateKeys(std::move(state.data));
+    const bool unchanged = it != known.end() && it->second.data == state.data;
+    DuplicateKeys keys = unchanged ? std::move(it->second) : duplicateKeys(std::move(state.data));
+    // The keys of an unchanged text are kept, but its decode failure is
+    // reported at every check, as a fresh decode would.
+    if (unchanged && !keys.decoded) platform::systemLog(kActivityStateDecodeFailure);
     groups[keys.group].push_back(DuplicateEntry{activity, keys.creationKey, keys.unlockKey});
     running.emplace(activity.id(), std::move(keys));
   }

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "ActivityController/ActivityResults.h"
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateContent.h"
 #include "ActivityController/ActivityTokenEvent.h"
 #include "ActivityController/LiveActivitySupport.h"
 #include "ActivityController/ActivityUnavailableException.h"
-#include "ActivityController/ContentValidation.h"
 #include "ActivityController/CoverDownloadReports.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/log/LogSink.h"
@@ -33,12 +32,6 @@ std::optional<ActivityControllerModule::LiveActivity> findActivity(const std::st
     if (activity.id() == id) return activity;
   }
   return std::nullopt;
-}
-
-platform::ActivityContent<WidgetAttributes> makeContent(const std::string& text, const ActivityState& state,
-                                                        const ContentValidation& validation) {
-  const double relevance = state.createdAt ? static_cast<double>(*state.createdAt) / 1000.0 : 0.0;
-  return {WidgetAttributes::ContentState{text}, validation.staleDate, relevance};
 }
 
 std::string notFoundMessage(const std::string& id) { return "Activity with ID " + id + " not found"; }
@@ -186,22 +179,14 @@ void ActivityControllerModule::start(const std::string& text, const Promise& pro
   requireLiveActivities();
   if (!platform::ActivityAuthorizationInfo().areActivitiesEnabled()) throw ActivityUnavailableException();
 
-  const auto state = decodeActivityState(text);
-  if (!state) return promise.resolve(StartActivityReturnType::failure("Invalid JSON data").toValue());
-  const ContentValidation validation = validateState(*state, platform::Date::now(), RequireSeries::yes);
-  if (!validation.isValid) return promise.resolve(StartActivityReturnType::failure(validation.message).toValue());
-
-  std::optional<LiveActivity> activity;
-  try {
-    activity = LiveActivity::request(WidgetAttributes{}, makeContent(text, *state, validation),
-                                     platform::PushType::Token);
-  } catch (const platform::ActivityKitError& error) {
+  const NewActivity started = requestNewActivity(text, platform::Date::now(), RequireSeries::yes);
+  if (started.refusal) return promise.resolve(StartActivityReturnType::failure(*started.refusal).toValue());
+  if (!started.activity) {
     return promise.resolve(
-        StartActivityReturnType::failure("Error requesting Live Activity " + error.localizedDescription() + ".")
-            .toValue());
+        StartActivityReturnType::failure("Error requesting Live Activity " + started.errorDescription + ".").toValue());
   }
-  observeActivity(*activity);
-  promise.resolve(StartActivityReturnType::success(activity->id()).toValue());
+  observeActivity(*started.activity);
+  promise.resolve(StartActivityReturnType::success(started.activity->id()).toValue());
 }
 
 void ActivityControllerModule::stop(const std::string& id, const Promise& promise) {
@@ -222,18 +207,15 @@ void ActivityControllerModule::update(const std::string& id, const std::string& 
   platform::debugLog("Update activity " + id);
   platform::spawnTask([self = self(), id, text, alertFlag, promise] {
     // The text is judged before the activity is looked up.
-    const auto state = decodeActivityState(text);
-    if (!state) return promise.resolve(StartActivityReturnType::failure("Invalid JSON data").toValue());
-    const ContentValidation validation = validateState(*state, platform::Date::now(), RequireSeries::no);
-    if (!validation.isValid) return promise.resolve(StartActivityReturnType::failure(validation.message).toValue());
+    const CheckedStateContent checked = checkStateContent(text, platform::Date::now(), RequireSeries::no);
+    if (!checked.content) return promise.resolve(StartActivityReturnType::failure(checked.refusal).toValue());
     auto activity = findActivity(id);
     if (!activity) return promise.resolve(StartActivityReturnType::failure(notFoundMessage(id)).toValue());
 
-    const auto content = makeContent(text, *state, validation);
     if (alertFlag == "yes") {
-      activity->update(content, platform::AlertConfiguration{"", "", platform::AlertSound::Default});
+      activity->update(*checked.content, platform::AlertConfiguration{"", "", platform::AlertSound::Default});
     } else {
-      activity->update(content);
+      activity->update(*checked.content);
     }
     promise.resolve(StartActivityReturnType::success(id).toValue());
   });

@@ -25,7 +25,7 @@
 #include "ActivityController/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/locking/Mutex.h"
 #include "platform/modulehost/Module.h"
 
@@ -123,6 +123,7 @@ private:
   // with the content-state text they were read from.
   struct DuplicateKeys {
     std::string data;
+    bool decoded = false;  // a text that does not decode is logged at every check
     ActivityGroup group = ActivityGroup::show;
     std::int64_t creationKey = 0;
     std::int64_t unlockKey = 0;
@@ -138,7 +139,7 @@ private:
   bool restartShowOnLeave_ GUARDED_BY(stateLock_) = false;
   std::optional<std::string> pendingLeaveStart_ GUARDED_BY(stateLock_);
   bool leaveHandled_ GUARDED_BY(stateLock_) = false;
-  std::vector<platform::NotificationObserver> lifecycleObservers_ GUARDED_BY(stateLock_);
+  std::vector<platform::Subscription> lifecycleObservers_ GUARDED_BY(stateLock_);
   bool coverScanRunning_ GUARDED_BY(stateLock_) = false;
   std::optional<CoverDownloadTrigger> coverScanQueued_ GUARDED_BY(stateLock_);
   std::vector<std::function<void()>> coverScanCompletions_ GUARDED_BY(stateLock_);

@@ -49,7 +49,7 @@ std::optional<std::int64_t> readInteger(const Json& object, const char* key) {
 std::optional<ActivityState> decodeActivityState(std::string_view text) {
   const std::optional<Json> parsed = platform::parseJson(text, platform::JsonNumbers::TruncatedIntegers);
   if (!parsed || !parsed->is_object()) {
-    platform::systemLog("Error: Failed to decode ActivityState from JSON string.");
+    platform::systemLog(kActivityStateDecodeFailure);
     return std::nullopt;
   }
   const Json& object = *parsed;

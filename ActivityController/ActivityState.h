@@ -24,6 +24,9 @@ struct ActivityState {
   std::optional<std::int64_t> createdAt;  // ms since 1970
 };
 
+// The system-log line of a text that does not decode.
+inline constexpr const char* kActivityStateDecodeFailure = "Error: Failed to decode ActivityState from JSON string.";
+
 // No state when the text is not a JSON object; the failure is logged.
 std::optional<ActivityState> decodeActivityState(std::string_view text);
 

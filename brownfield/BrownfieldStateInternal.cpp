@@ -1,19 +1,12 @@
 #include "brownfield/BrownfieldStateInternal.h"
 
-#include <algorithm>
-
 #include "brownfield/ExpoBrownfieldStateModule.h"
 
 namespace tessaly {
 
-std::shared_ptr<BrownfieldStateInternal> BrownfieldStateInternal::make() {
-  return std::shared_ptr<BrownfieldStateInternal>(new BrownfieldStateInternal);
-}
-
 BrownfieldStateInternal& BrownfieldStateInternal::shared() {
-  // Never destroyed; shared-owned so that cancellables can hold it weakly.
-  static auto* instance = new std::shared_ptr<BrownfieldStateInternal>(make());
-  return **instance;
+  static auto* instance = new BrownfieldStateInternal;
+  return *instance;
 }
 
 std::shared_ptr<SharedState> BrownfieldStateInternal::getOrCreateLocked(const std::string& key) {
@@ -59,36 +52,14 @@ SharedValue BrownfieldStateInternal::deleteKey(const std::string& key) {
 
 platform::combine::AnyCancellable BrownfieldStateInternal::subscribe(const std::string& key,
                                                                      std::function<void(const SharedValue&)> callback) {
-  auto box = std::make_shared<ListenerRef>(std::move(callback));
-  std::weak_ptr<ListenerRef> identity = box;
-  {
-    platform::MutexLock lock(lock_);
-    subscriptions_[key].push_back(std::move(box));
-  }
-  std::weak_ptr<BrownfieldStateInternal> weak = weak_from_this();
-  return platform::combine::AnyCancellable([weak, key, identity] {
-    if (auto store = weak.lock()) store->unsubscribe(key, identity);
-  });
-}
-
-void BrownfieldStateInternal::unsubscribe(const std::string& key, const std::weak_ptr<ListenerRef>& identity) {
-  auto box = identity.lock();
-  if (!box) return;  // already removed
-  {
-    platform::MutexLock lock(lock_);
-    if (auto it = subscriptions_.find(key); it != subscriptions_.end()) std::erase(it->second, box);
-  }
-  // Outside the lock: waits for a call of it in flight on another thread.
-  box->close();
+  // The subscription holds the table weakly; once cancelled, the callback
+  // does not run again, also not for a delivery under way.
+  auto subscription = std::make_shared<platform::Subscription>(subscriptions_.subscribe(key, std::move(callback)));
+  return platform::combine::AnyCancellable([subscription] { subscription->cancel(); });
 }
 
 void BrownfieldStateInternal::notifySubscribers(const std::string& key, const SharedValue& value) {
-  std::vector<std::shared_ptr<ListenerRef>> snapshot;
-  {
-    platform::MutexLock lock(lock_);
-    if (auto it = subscriptions_.find(key); it != subscriptions_.end()) snapshot = it->second;
-  }
-  for (const auto& box : snapshot) box->call(value);
+  subscriptions_.notify(key, value);
 }
 
 void BrownfieldStateInternal::maybeNotifyKeyRecreated(const std::string& key) {
@@ -100,22 +71,12 @@ void BrownfieldStateInternal::maybeNotifyKeyRecreated(const std::string& key) {
   if (auto module = expoModule()) module->notifyKeyRecreated(key);
 }
 
-std::shared_ptr<ExpoBrownfieldStateModule> BrownfieldStateInternal::expoModule() const {
-  platform::MutexLock lock(moduleLock_);
-  return expoModule_;
-}
+std::shared_ptr<ExpoBrownfieldStateModule> BrownfieldStateInternal::expoModule() const { return expoModule_.get(); }
 
 void BrownfieldStateInternal::setExpoModule(std::shared_ptr<ExpoBrownfieldStateModule> module) {
-  platform::MutexLock lock(moduleLock_);
-  std::swap(expoModule_, module);
-  lock.unlock();
-  // `module` holds the previous one, released here, outside the lock.
+  expoModule_.set(std::move(module));
 }
 
-void BrownfieldStateInternal::clearExpoModule(const ExpoBrownfieldStateModule* module) {
-  std::shared_ptr<ExpoBrownfieldStateModule> cleared;  // released outside the lock
-  platform::MutexLock lock(moduleLock_);
-  if (expoModule_.get() == module) cleared = std::move(expoModule_);
-}
+void BrownfieldStateInternal::clearExpoModule(const ExpoBrownfieldStateModule* module) { expoModule_.clear(module); }
 
 }  // namespace tessaly

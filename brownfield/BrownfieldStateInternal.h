@@ -3,28 +3,30 @@
 // subscribers of each key, the keys deleted since they were last set, and
 // the live "ExpoBrownfieldStateModule".
 //
-// Locks: `lock_` guards the registry, the subscriptions and the deleted
-// keys; each SharedState's own lock guards its value. Where both are held
-// (get and delete) `lock_` is taken first; SharedState::set releases its own
-// lock before it reaches this store. `moduleLock_` guards only the module
-// and is never held with another lock. No callback, event or closure runs
-// while any of them is held. Safe from any thread.
+// Locks: `lock_` guards the registry and the deleted keys; each
+// SharedState's own lock guards its value. Where both are held (get and
+// delete) `lock_` is taken first; SharedState::set releases its own lock
+// before it reaches this store. The subscriptions (a listener table by key)
+// and the module slot have their own leaf locks, never held with another.
+// No callback, event or closure runs while any of them is held. Safe from
+// any thread.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "brownfield/ListenerRef.h"
+#include "brownfield/BrownfieldModuleSlot.h"
 #include "brownfield/SharedState.h"
 #include "platform/combine/AnyCancellable.h"
+#include "platform/foundation/ListenerTable.h"
 #include "platform/locking/Mutex.h"
 
 namespace tessaly {
 
 class ExpoBrownfieldStateModule;
 
-class BrownfieldStateInternal : public std::enable_shared_from_this<BrownfieldStateInternal> {
+class BrownfieldStateInternal {
 public:
   // Made on first use, once even under concurrent first use; never destroyed.
   static BrownfieldStateInternal& shared();
@@ -42,26 +44,23 @@ public:
   // The registered object of `key`, made (with no value) when there is none.
   std::shared_ptr<SharedState> getOrCreate(const std::string& key) EXCLUDES(lock_);
   void notifySubscribers(const std::string& key, const SharedValue& value) EXCLUDES(lock_);
-  void maybeNotifyKeyRecreated(const std::string& key) EXCLUDES(lock_, moduleLock_);
+  void maybeNotifyKeyRecreated(const std::string& key) EXCLUDES(lock_);
 
-  std::shared_ptr<ExpoBrownfieldStateModule> expoModule() const EXCLUDES(moduleLock_);
-  void setExpoModule(std::shared_ptr<ExpoBrownfieldStateModule> module) EXCLUDES(moduleLock_);
+  std::shared_ptr<ExpoBrownfieldStateModule> expoModule() const;
+  void setExpoModule(std::shared_ptr<ExpoBrownfieldStateModule> module);
   // Clears it only while it is `module`: a newer instance may have taken the place.
-  void clearExpoModule(const ExpoBrownfieldStateModule* module) EXCLUDES(moduleLock_);
+  void clearExpoModule(const ExpoBrownfieldStateModule* module);
 
 private:
   BrownfieldStateInternal() = default;
-  static std::shared_ptr<BrownfieldStateInternal> make();
   std::shared_ptr<SharedState> getOrCreateLocked(const std::string& key) REQUIRES(lock_);
-  void unsubscribe(const std::string& key, const std::weak_ptr<ListenerRef>& box) EXCLUDES(lock_);
 
   mutable platform::Mutex lock_;  // before any SharedState's lock
   std::map<std::string, std::shared_ptr<SharedState>> registry_ GUARDED_BY(lock_);
-  std::map<std::string, std::vector<std::shared_ptr<ListenerRef>>> subscriptions_ GUARDED_BY(lock_);
   std::set<std::string> deletedKeys_ GUARDED_BY(lock_);
-
-  mutable platform::Mutex moduleLock_;  // a leaf: never held with another lock
-  std::shared_ptr<ExpoBrownfieldStateModule> expoModule_ GUARDED_BY(moduleLock_);
+  // Host subscribers by key, each list in subscription order.
+  platform::ListenerTable<std::string, const SharedValue&> subscriptions_;
+  BrownfieldModuleSlot<ExpoBrownfieldStateModule> expoModule_;
 };
 
 }  // namespace tessaly

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/dispatch/AsyncStream.h"
 #include "platform/dispatch/Clock.h"
@@ -42,6 +44,23 @@ Json outcomeLine(const Json& id, const platform::CallOutcome& outcome) {
   return line;
 }
 
+// The keys that each name a command; a line carries exactly one of them.
+constexpr const char* kCommandKeys[] = {"activity",  "advance", "app",    "brownfield",   "call",
+                                        "construct", "draw",    "launch", "notification", "orientation",
+                                        "quit",      "render",  "scene",  "settle",       "windowScene"};
+
+// A line with two commands would otherwise do whichever is looked at first.
+void requireOneCommand(const Json& line) {
+  std::vector<std::string> found;
+  for (const char* key : kCommandKeys) {
+    if (line.contains(key)) found.push_back(std::string("\"") + key + "\"");
+  }
+  if (found.size() < 2) return;
+  std::string names = found.front();
+  for (std::size_t i = 1; i < found.size(); ++i) names += (i + 1 == found.size() ? " and " : ", ") + found[i];
+  throw ScenarioError("one command per line: this line has " + names);
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(OutputWriter& out) : out_(out) {
@@ -71,6 +90,7 @@ bool ScenarioRunner::handleLine(const std::string& text) {
 }
 
 void ScenarioRunner::handle(const Json& line) {
+  requireOneCommand(line);
   if (handleDeviceServiceLine(line, out_, launched_)) return;
   if (line.contains("launch")) return launch(objectField(line, "launch"));
   if (line.contains("call") && line.contains("on")) return callOnObject(line);

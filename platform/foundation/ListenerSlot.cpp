@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/dispatch/Fatal.h"
+
 namespace platform {
 namespace {
 
@@ -27,7 +29,12 @@ bool ListenerGate::enter() {
 
 void ListenerGate::leave() {
   MutexLock lock(mutex_);
-  callers_.erase(std::find(callers_.begin(), callers_.end(), thisThread()));
+  auto caller = std::find(callers_.begin(), callers_.end(), thisThread());
+  if (caller == callers_.end()) {
+    lock.unlock();
+    fatalError("ListenerGate::leave: no call of this listener is in flight on this thread");
+  }
+  callers_.erase(caller);
   returned_.notify_all();
 }
 

@@ -27,7 +27,8 @@ public:
   ListenerGate& operator=(const ListenerGate&) = delete;
 
   // enter() is false when the gate is closed; every true enter() is matched
-  // by one leave() on the same thread.
+  // by one leave() on the same thread. A leave() without an enter() on its
+  // thread stops the process with a message.
   bool enter() EXCLUDES(mutex_);
   void leave() EXCLUDES(mutex_);
   void close() EXCLUDES(mutex_);

@@ -19,8 +19,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationObserver NotificationCenter::add(Entry entry) {
   entry.token = std::make_shared<NotificationObserverToken>();
   auto token = entry.token;
-  MutexLock lock(mutex_);
-  entries_.push_back(std::move(entry));
+  MutexLock lock(registry_->mutex);
+  registry_->entries.push_back(std::move(entry));
   return token;
 }
 
@@ -28,6 +28,14 @@ NotificationObserver NotificationCenter::addObserver(const std::string& name, co
                                                      NotificationBlock block) {
   return add(Entry{nullptr, name, object, queue, false, {}, nullptr,
                    std::make_shared<ListenerSlot<const Notification&>>(std::move(block))});
+}
+
+Subscription NotificationCenter::observe(const std::string& name, const void* object, DeliveryQueue queue,
+                                         NotificationBlock block) {
+  NotificationObserver token = addObserver(name, object, queue, std::move(block));
+  return Subscription([weak = std::weak_ptr<Registry>(registry_), token] {
+    if (auto registry = weak.lock()) remove(*registry, token);
+  });
 }
 
 NotificationObserver NotificationCenter::addObserver(const std::shared_ptr<void>& target, const std::string& name,
@@ -47,15 +55,17 @@ void NotificationCenter::retire(const std::vector<Entry>& removed) {
   }
 }
 
-void NotificationCenter::removeObserver(const NotificationObserver& token) {
+void NotificationCenter::removeObserver(const NotificationObserver& token) { remove(*registry_, token); }
+
+void NotificationCenter::remove(Registry& registry, const NotificationObserver& token) {
   if (!token) return;
   std::vector<Entry> removed;
   {
-    MutexLock lock(mutex_);
-    for (const auto& e : entries_) {
+    MutexLock lock(registry.mutex);
+    for (const auto& e : registry.entries) {
       if (e.token == token) removed.push_back(e);
     }
-    std::erase_if(entries_, [&](const Entry& e) { return e.token == token; });
+    std::erase_if(registry.entries, [&](const Entry& e) { return e.token == token; });
   }
   if (removed.empty()) {
     // Removed before, or never added here: still no longer registered.
@@ -68,11 +78,11 @@ void NotificationCenter::removeObserver(const NotificationObserver& token) {
 void NotificationCenter::removeObserver(const void* target) {
   std::vector<Entry> removed;
   {
-    MutexLock lock(mutex_);
-    for (const auto& e : entries_) {
+    MutexLock lock(registry_->mutex);
+    for (const auto& e : registry_->entries) {
       if (e.hasTarget && e.targetIdentity == target) removed.push_back(e);
     }
-    std::erase_if(entries_, [&](const Entry& e) { return e.hasTarget && e.targetIdentity == target; });
+    std::erase_if(registry_->entries, [&](const Entry& e) { return e.hasTarget && e.targetIdentity == target; });
   }
   retire(removed);
 }
@@ -84,8 +94,8 @@ void NotificationCenter::post(const std::string& name, const void* object, Json 
 void NotificationCenter::post(const Notification& notification) {
   std::vector<Entry> matching;
   {
-    MutexLock lock(mutex_);
-    for (const auto& e : entries_) {
+    MutexLock lock(registry_->mutex);
+    for (const auto& e : registry_->entries) {
       if (!e.name.empty() && e.name != notification.name) continue;
       if (e.object != nullptr && e.object != notification.object) continue;
       matching.push_back(e);
@@ -106,14 +116,14 @@ void NotificationCenter::post(const Notification& notification) {
 }
 
 std::size_t NotificationCenter::observerCount() const {
-  MutexLock lock(mutex_);
-  return entries_.size();
+  MutexLock lock(registry_->mutex);
+  return registry_->entries.size();
 }
 
 std::size_t NotificationCenter::observerCount(const std::string& name) const {
-  MutexLock lock(mutex_);
+  MutexLock lock(registry_->mutex);
   return static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; }));
+      std::count_if(registry_->entries.begin(), registry_->entries.end(), [&](const Entry& entry) { return entry.name == name; }));
 }
 
 }  // namespace platform

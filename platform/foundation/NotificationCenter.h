@@ -10,7 +10,9 @@
 // delivery still queued is dropped, and removal waits for a call of the block
 // in flight on another thread). Tokens are owned by the caller; the
 // center forgets an observer only through removeObserver (a token that is
-// dropped leaves its observer registered, as on the phone). Safe from any
+// dropped leaves its observer registered, as on the phone). observe() gives
+// the same block observer as a Subscription instead, which removes it when
+// cancelled or destroyed, also after the center is gone. Safe from any
 // thread.
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ListenerSlot.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/locking/Mutex.h"
 
 namespace platform {
@@ -45,6 +48,9 @@ public:
 
   NotificationObserver addObserver(const std::string& name, const void* object, DeliveryQueue queue,
                                    NotificationBlock block);
+  // A block observer that lasts as long as the Subscription: once its
+  // cancel returns, the block does not run again.
+  Subscription observe(const std::string& name, const void* object, DeliveryQueue queue, NotificationBlock block);
   // Target observer: delivered only while `target` lives; removeObserver
   // with the target's identity removes all of its observers.
   NotificationObserver addObserver(const std::shared_ptr<void>& target, const std::string& name, const void* object,
@@ -85,12 +91,17 @@ private:
     const void* targetIdentity;
     std::shared_ptr<ListenerSlot<const Notification&>> block;
   };
+  // Shared-owned, so that a Subscription may outlive the center.
+  struct Registry {
+    mutable Mutex mutex;
+    std::vector<Entry> entries GUARDED_BY(mutex);
+  };
   NotificationObserver add(Entry entry);
+  static void remove(Registry& registry, const NotificationObserver& token);
   // Marks the removed observers' tokens unregistered and closes their slots.
   static void retire(const std::vector<Entry>& removed);
 
-  mutable Mutex mutex_;
-  std::vector<Entry> entries_ GUARDED_BY(mutex_);
+  const std::shared_ptr<Registry> registry_ = std::make_shared<Registry>();
 };
 
 // Opaque registration handle.

@@ -4,71 +4,50 @@
 #include <map>
 #include <memory>
 
-#include "platform/foundation/ListenerSlot.h"
+#include "platform/foundation/ListenerTable.h"
 
 namespace platform {
 namespace {
 
-using LogListenerSlot = ListenerSlot<LogSinkKind, const std::string&>;
+// By sink; the null sink listens to every sink.
+using LogListeners = ListenerTable<const LogSink*, LogSinkKind, const std::string&>;
+
+LogListeners& listeners() {
+  static auto* table = new LogListeners;
+  return *table;
+}
 
 // Lines wait in one queue, so that listeners see them in write order across
 // sinks; one thread at a time delivers them, outside the lock.
-struct ListenerTable {
+struct LineQueue {
   Mutex mutex;
-  uint64_t nextId GUARDED_BY(mutex) = 1;
-  // null sink: all
-  std::map<uint64_t, std::pair<const LogSink*, std::shared_ptr<LogListenerSlot>>> listeners GUARDED_BY(mutex);
   std::deque<std::pair<const LogSink*, std::string>> undelivered GUARDED_BY(mutex);
   bool delivering GUARDED_BY(mutex) = false;
 };
 
-ListenerTable& listenerTable() {
-  static ListenerTable* table = new ListenerTable;
-  return *table;
-}
-
-void removeListener(uint64_t id) {
-  auto& table = listenerTable();
-  std::shared_ptr<LogListenerSlot> slot;
-  {
-    MutexLock lock(table.mutex);
-    auto it = table.listeners.find(id);
-    if (it == table.listeners.end()) return;
-    slot = std::move(it->second.second);
-    table.listeners.erase(it);
-  }
-  // Outside the lock: a call in flight may itself write a line.
-  slot->close();
+LineQueue& lineQueue() {
+  static auto* queue = new LineQueue;
+  return *queue;
 }
 
 Subscription addListenerFor(const LogSink* sink, LogSink::Listener listener) {
-  auto& table = listenerTable();
-  MutexLock lock(table.mutex);
-  const uint64_t id = table.nextId++;
-  table.listeners.emplace(id, std::make_pair(sink, std::make_shared<LogListenerSlot>(std::move(listener))));
-  return Subscription([id] { removeListener(id); });
+  return listeners().subscribe(sink, std::move(listener));
 }
 
 void deliver(const LogSink* sink, std::string line) {
-  auto& table = listenerTable();
-  MutexLock lock(table.mutex);
-  table.undelivered.emplace_back(sink, std::move(line));
-  if (table.delivering) return;
-  table.delivering = true;
-  while (!table.undelivered.empty()) {
-    auto [from, text] = std::move(table.undelivered.front());
-    table.undelivered.pop_front();
-    std::vector<std::shared_ptr<LogListenerSlot>> targets;
-    for (auto& [id, entry] : table.listeners) {
-      if (entry.first == nullptr || entry.first == from) targets.push_back(entry.second);
-    }
+  auto& queue = lineQueue();
+  MutexLock lock(queue.mutex);
+  queue.undelivered.emplace_back(sink, std::move(line));
+  if (queue.delivering) return;
+  queue.delivering = true;
+  while (!queue.undelivered.empty()) {
+    auto [from, text] = std::move(queue.undelivered.front());
+    queue.undelivered.pop_front();
     lock.unlock();
-    // A listener removed since the snapshot is skipped (its slot is closed).
-    for (auto& target : targets) target->call(from->kind(), text);
-    targets.clear();  // released outside the lock
+    listeners().notifyKeys({from, nullptr}, from->kind(), text);
     lock.lock();
   }
-  table.delivering = false;
+  queue.delivering = false;
 }
 
 }  // namespace

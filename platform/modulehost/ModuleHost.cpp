@@ -157,64 +157,45 @@ std::shared_ptr<PendingCall> ModuleHost::call(const std::string& moduleName, con
 }
 
 Subscription ModuleHost::addEventListener(const std::string& moduleName, EventListener listener) {
-  std::function<void()> startHook;
-  std::uint64_t id;
-  {
-    MutexLock lock(mutex_);
-    id = nextListenerId_++;
-    const bool first = std::none_of(listeners_.begin(), listeners_.end(),
-                                    [&](const auto& l) { return l.second.module == moduleName; });
-    listeners_[id] = Listener{moduleName, std::make_shared<EventListenerSlot>(std::move(listener))};
-    if (first) {
-      if (auto it = modules_.find(moduleName); it != modules_.end()) startHook = it->second.definition->startObservingHook();
-    }
+  const auto added = listeners_.add(moduleName, std::move(listener));
+  if (added.firstOfKey) {
+    if (auto startHook = observingHook(moduleName, Observing::start)) startHook();
   }
-  if (startHook) startHook();
   std::weak_ptr<ModuleHost> weak = shared_from_this();
-  return Subscription([weak, id] {
-    if (auto host = weak.lock()) host->removeListener(id);
+  return Subscription([weak, moduleName, id = added.id] {
+    if (auto host = weak.lock()) host->removeListener(moduleName, id);
   });
 }
 
-void ModuleHost::removeListener(std::uint64_t id) {
-  std::function<void()> stopHook;
-  std::shared_ptr<EventListenerSlot> slot;
-  {
-    MutexLock lock(mutex_);
-    auto it = listeners_.find(id);
-    if (it == listeners_.end()) return;
-    const std::string moduleName = it->second.module;
-    slot = std::move(it->second.slot);
-    listeners_.erase(it);
-    const bool last = std::none_of(listeners_.begin(), listeners_.end(),
-                                   [&](const auto& l) { return l.second.module == moduleName; });
-    if (last) {
-      if (auto m = modules_.find(moduleName); m != modules_.end()) stopHook = m->second.definition->stopObservingHook();
-    }
-  }
-  // Outside the lock: a call in flight may itself need the host.
-  slot->close();
-  if (stopHook) stopHook();
+void ModuleHost::removeListener(const std::string& moduleName, ListenerId id) {
+  // The table closes the listener before it returns: no call of it runs
+  // after the stop hook.
+  if (!listeners_.remove(id).lastOfKey) return;
+  if (auto stopHook = observingHook(moduleName, Observing::stop)) stopHook();
+}
+
+std::function<void()> ModuleHost::observingHook(const std::string& moduleName, Observing which) const {
+  MutexLock lock(mutex_);
+  auto it = modules_.find(moduleName);
+  if (it == modules_.end()) return nullptr;
+  const auto& definition = *it->second.definition;
+  return which == Observing::start ? definition.startObservingHook() : definition.stopObservingHook();
 }
 
 void ModuleHost::emit(const std::string& moduleName, const std::string& eventName, Value body) {
-  std::vector<std::shared_ptr<EventListenerSlot>> targets;
+  bool declared = false;
   {
     MutexLock lock(mutex_);
     auto it = modules_.find(moduleName);
-    if (it == modules_.end() || !it->second.definition->declaresEvent(eventName)) {
-      lock.unlock();
-      // Outside the lock: log listeners run on this thread and may ask the host.
-      debugLog("Event '" + eventName + "' is not declared by module '" + moduleName + "'");
-      return;
-    }
-    for (auto& [id, listener] : listeners_) {
-      if (listener.module.empty() || listener.module == moduleName) targets.push_back(listener.slot);
-    }
+    declared = it != modules_.end() && it->second.definition->declaresEvent(eventName);
   }
-  const ModuleEvent event{moduleName, eventName, std::move(body)};
-  // A listener removed since the snapshot is skipped (its slot is closed).
-  for (auto& target : targets) target->call(event);
+  if (!declared) {
+    // Outside the lock: log listeners run on this thread and may ask the host.
+    debugLog("Event '" + eventName + "' is not declared by module '" + moduleName + "'");
+    return;
+  }
+  // This module's listeners and those of every module, in registration order.
+  listeners_.notifyKeys({moduleName, std::string()}, ModuleEvent{moduleName, eventName, std::move(body)});
 }
 
 }  // namespace platform

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/dispatch/SerialQueue.h"
-#include "platform/foundation/ListenerSlot.h"
+#include "platform/foundation/ListenerTable.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/locking/Mutex.h"
 #include "platform/modulehost/Module.h"
@@ -38,8 +38,6 @@ struct ModuleEvent {
   std::string name;
   Value body;
 };
-
-using EventListenerSlot = ListenerSlot<const ModuleEvent&>;
 
 class ModuleHost : public std::enable_shared_from_this<ModuleHost> {
 public:
@@ -95,19 +93,19 @@ private:
     std::shared_ptr<Module> module;
     std::shared_ptr<ModuleDefinition> definition;
   };
-  struct Listener {
-    std::string module;
-    std::shared_ptr<EventListenerSlot> slot;
-  };
-  void removeListener(std::uint64_t id) EXCLUDES(mutex_);
+  using ListenerId = ListenerTable<std::string, const ModuleEvent&>::Id;
+  enum class Observing { start, stop };
+  void removeListener(const std::string& moduleName, ListenerId id);
+  // The module's hook, read under the lock and run by the caller outside it.
+  std::function<void()> observingHook(const std::string& moduleName, Observing which) const EXCLUDES(mutex_);
 
   const std::shared_ptr<SerialQueue> callQueue_;
   const std::shared_ptr<SharedObjectRegistry> sharedObjects_ = SharedObjectRegistry::make();
   mutable Mutex mutex_;
   std::vector<std::string> order_ GUARDED_BY(mutex_);
   std::map<std::string, Entry> modules_ GUARDED_BY(mutex_);
-  std::map<std::uint64_t, Listener> listeners_ GUARDED_BY(mutex_);
-  std::uint64_t nextListenerId_ GUARDED_BY(mutex_) = 1;
+  // By module name; the empty name listens to every module.
+  ListenerTable<std::string, const ModuleEvent&> listeners_;
   bool destroyed_ GUARDED_BY(mutex_) = false;
 };
 

@@ -80,20 +80,24 @@ int decodeFailureLines() {
 
 // Each check reads the keys of a text that has not changed from what the
 // last check kept; an undecodable text shows each reading as a log line.
-TEST(DuplicateCheckTest, keysAreReadOnceForEachContentText) {
+// The keys of an unchanged text are kept between checks, yet every check
+// reports an undecodable text, as decoding it afresh would.
+TEST(DuplicateCheckTest, everyCheckLogsAnUndecodableTextAndAChangedTextGetsNewKeys) {
   platform::testing::TestEnvironment env;
   auto module = std::make_shared<ActivityControllerModule>();
   const std::string garbage = requestDirectly("garbage");
   const std::string reward = requestDirectly(rewardState(1));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(module->endDuplicateActivities(), (std::set{garbage, reward}));
-  EXPECT_EQ(decodeFailureLines(), 1);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(module->endDuplicateActivities(), (std::set{garbage, reward}));
+    EXPECT_EQ(decodeFailureLines(), i);
+  }
 
   auto updateText = [](const std::string& id, const std::string& text) {
     ActivityCenter::shared().update(id, {WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, std::nullopt);
   };
   updateText(garbage, "more garbage");
   EXPECT_EQ(module->endDuplicateActivities(), (std::set{garbage, reward}));
-  EXPECT_EQ(decodeFailureLines(), 2);
+  EXPECT_EQ(decodeFailureLines(), 4);
 
   // A changed text gives new keys: the show that was newest is now older.
   const std::string show = garbage;
@@ -105,7 +109,7 @@ TEST(DuplicateCheckTest, keysAreReadOnceForEachContentText) {
   EXPECT_EQ(module->endDuplicateActivities(), (std::set{youngest, reward}));
   EXPECT_EQ(ActivityCenter::shared().snapshot(younger)->state, ActivityLifecycleState::Dismissed);
   EXPECT_EQ(ActivityCenter::shared().snapshot(show)->state, ActivityLifecycleState::Dismissed);
-  EXPECT_EQ(decodeFailureLines(), 2);
+  EXPECT_EQ(decodeFailureLines(), 4);
 }
 
 TEST_F(ActivityControllerTest, anActivityThatStartAnsweredCanLoseTheDuplicateCheck) {

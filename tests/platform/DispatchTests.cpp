@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/SaturatingTime.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/locking/Mutex.h"
 #include "platform/testing/TestEnvironment.h"
@@ -34,6 +37,27 @@ TEST(ClockTest, wallTimeAndTimersSaturateAtTheEndOfTheRange) {
   MainQueue::shared().postAfter(Duration::max(), [&] { fired = true; });
   env.advanceMs(1000);
   EXPECT_FALSE(fired);
+}
+
+// The one rule for "now" in milliseconds, which the validation and the leave
+// actions share: a time that is not a number counts as 1970.
+TEST(ClockTest, secondsBecomeMillisecondsTruncatedTowardZeroSaturatingAndNaNIsZero) {
+  struct Case {
+    double seconds;
+    std::int64_t ms;
+  };
+  const Case cases[] = {
+      {1.2349, 1234},
+      {-1.2349, -1234},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {1e300, INT64_MAX},
+      {std::numeric_limits<double>::infinity(), INT64_MAX},
+      {-1e300, INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(millisecondsFromSeconds(c.seconds), c.ms);
+  }
 }
 
 TEST(ClockTest, advancePastTheUptimeRangeStopsAtItsEnd) {

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/CallRecorder.h"
 #include "platform/foundation/ListenerSlot.h"
+#include "platform/foundation/ListenerTable.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/JavaScriptHandle.h"
@@ -134,7 +136,8 @@ TEST_F(ListenerLifetimeTest, aListenerMayCancelItselfAndAHandleMayGoWhileEventsA
 }
 
 // Every other list of listeners in the platform keeps the same promise.
-const char* const kListNames[] = {"sharedObjects", "logSink", "logSinkGlobal", "notificationCenter", "callRecorder"};
+const char* const kListNames[] = {"sharedObjects",        "logSink",      "logSinkGlobal", "notificationCenter",
+                                  "notificationObserve", "callRecorder", "listenerTableKey"};
 
 struct ListenerListCase {
   // Adds a listener to a list of its kind; sends once through that list.
@@ -147,6 +150,7 @@ struct ListenerListCase {
 std::vector<ListenerListCase> listenerLists() {
   auto center = std::make_shared<NotificationCenter>();
   auto recorder = std::make_shared<CallRecorder<int>>();
+  auto table = std::make_shared<ListenerTable<std::string>>();
   auto registry = SharedObjectRegistry::make();
   auto object = std::make_shared<SharedObject>();
   registry->handle(object, "Thing", {"onChange"});
@@ -162,8 +166,14 @@ std::vector<ListenerListCase> listenerLists() {
          return Subscription([center, token] { center->removeObserver(token); });
        },
        [center] { center->post("n"); }},
+      {[center](std::function<void()> f) {
+         return center->observe("n", nullptr, DeliveryQueue::PostingThread, [f](const auto&) { f(); });
+       },
+       [center] { center->post("n"); }},
       {[recorder](std::function<void()> f) { return recorder->addListener([f](int) { f(); }); },
        [recorder] { recorder->record(1); }},
+      {[table](std::function<void()> f) { return table->subscribe("k", std::move(f)); },
+       [table] { table->notify("k"); }},
   };
 }
 
@@ -213,6 +223,54 @@ TEST_P(ListenerListTest, aListenerMayCancelItself) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListenerListTest, ::testing::Range<std::size_t>(0, std::size(kListNames)),
                          [](const auto& info) { return std::string(kListNames[info.param]); });
+
+TEST(ListenerTableTest, listenersRunInRegistrationOrderAcrossKeysAndAddAndRemoveTellFirstAndLast) {
+  ListenerTable<std::string, int> table;
+  std::vector<std::string> seen;
+  auto listen = [&](const std::string& key, const std::string& name) {
+    return table.add(key, [&seen, name](int n) { seen.push_back(name + ":" + std::to_string(n)); });
+  };
+  const auto a1 = listen("a", "a1");
+  const auto b1 = listen("b", "b1");
+  const auto a2 = listen("a", "a2");
+  EXPECT_TRUE(a1.firstOfKey);
+  EXPECT_TRUE(b1.firstOfKey);
+  EXPECT_FALSE(a2.firstOfKey);
+
+  table.notifyKeys({"b", "a", "b", "none"}, 1);
+  table.notify("a", 2);
+  table.notifyAll(3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a1:1", "b1:1", "a2:1", "a1:2", "a2:2", "a1:3", "b1:3", "a2:3"}));
+
+  struct Removal {
+    ListenerTable<std::string, int>::Id id;
+    bool found;
+    bool lastOfKey;
+  };
+  const Removal removals[] = {{a1.id, true, false}, {a2.id, true, true}, {a2.id, false, false}, {999, false, false}};
+  for (const auto& r : removals) {
+    SCOPED_TRACE(r.id);
+    const auto removed = table.remove(r.id);
+    EXPECT_EQ(removed.found, r.found);
+    EXPECT_EQ(removed.lastOfKey, r.lastOfKey);
+  }
+  EXPECT_TRUE(listen("a", "a3").firstOfKey);  // the key's first again
+  EXPECT_TRUE(table.removeKey("b"));
+  EXPECT_FALSE(table.removeKey("b"));
+  EXPECT_FALSE(table.remove(b1.id).found);
+  seen.clear();
+  table.notifyAll(4);
+  EXPECT_EQ(seen, std::vector<std::string>{"a3:4"});
+}
+
+TEST(ListenerGateDeathTest, aLeaveWithoutACallInFlightStopsWithAMessage) {
+  ListenerGate gate;
+  EXPECT_DEATH(gate.leave(), "ListenerGate::leave: no call of this listener is in flight on this thread");
+  // Another thread's call does not match this thread's leave.
+  ASSERT_TRUE(gate.enter());
+  EXPECT_DEATH(std::thread([&] { gate.leave(); }).join(), "no call of this listener is in flight");
+  gate.leave();
+}
 
 }  // namespace
 }  // namespace platform

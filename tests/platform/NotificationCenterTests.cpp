@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,24 @@ TEST_F(NotificationCenterTest, removalDropsDeliveriesStillQueued) {
   env_.settle();
   EXPECT_TRUE(seen_.empty());
   EXPECT_EQ(center_.observerCount(), 0u);
+}
+
+TEST_F(NotificationCenterTest, aSubscriptionRemovesItsObserverWhenDestroyed) {
+  {
+    auto subscription = center_.observe("N", nullptr, DeliveryQueue::MainQueue,
+                                        [&](const Notification&) { seen_.push_back("main"); });
+    center_.post("N");
+    EXPECT_EQ(center_.observerCount(), 1u);
+  }
+  env_.settle();
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(center_.observerCount(), 0u);
+
+  // One that outlives its center cancels without it.
+  auto center = std::make_unique<NotificationCenter>();
+  auto outliving = center->observe("N", nullptr, DeliveryQueue::PostingThread, [](const Notification&) {});
+  center.reset();
+  outliving.cancel();
 }
 
 TEST_F(NotificationCenterTest, aBlockThatRemovesItsOwnObserverRunsOnce) {

@@ -1,8 +1,5 @@
 // The runner's device-service lines: notifications, window scenes, the
 // supported-orientations question, and a launch from a link.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "tests/sim/RunnerProcess.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -37,17 +34,10 @@ protected:
   std::vector<json> play(const std::string& scenario) {
     const fs::path in = dir_ / "scenario.jsonl", out = dir_ / "out.jsonl";
     std::ofstream(in) << scenario;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>("tessaly-sim"), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, TESSALY_SIM_PATH, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const tessaly::testing::RunnerExit exit = tessaly::testing::runRunner(in, out);
+    EXPECT_EQ(exit.failure, "");
+    EXPECT_FALSE(exit.timedOut) << "tessaly-sim still ran after " << tessaly::testing::kRunnerBound.count() << " s";
+    EXPECT_EQ(exit.exitStatus, 0) << "signal " << exit.signal;
     std::vector<json> lines;
     std::ifstream file(out);
     std::string line;

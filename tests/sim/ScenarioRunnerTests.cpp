@@ -1,9 +1,6 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,8 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/NativeCrashLogger/TestTlsServer.h"
-
-extern char** environ;
+#include "tests/sim/RunnerProcess.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -71,9 +67,7 @@ private:
   std::thread thread_;
 };
 
-struct RunnerRun {
-  int exitStatus = -1;  // -1 when a signal ended the runner
-  int signal = 0;
+struct RunnerRun : tessaly::testing::RunnerExit {
   std::vector<json> lines;
 };
 
@@ -92,19 +86,10 @@ protected:
   RunnerRun play(const std::string& scenario) {
     const fs::path in = dir_ / "scenario.jsonl", out = dir_ / "out.jsonl";
     std::ofstream(in) << scenario;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {const_cast<char*>("tessaly-sim"), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, TESSALY_SIM_PATH, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
     RunnerRun run;
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    static_cast<tessaly::testing::RunnerExit&>(run) = tessaly::testing::runRunner(in, out);
+    EXPECT_EQ(run.failure, "");
+    EXPECT_FALSE(run.timedOut) << "tessaly-sim still ran after " << tessaly::testing::kRunnerBound.count() << " s";
     std::ifstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
@@ -539,6 +524,50 @@ TEST_F(ScenarioRunnerTest, aRelaunchWaitsForNoTransferAnEarlierRunLeftRunning) {
   ASSERT_EQ(left["tasks"].size(), 1u);
   EXPECT_EQ(left["tasks"][0]["state"], "running");
   EXPECT_EQ(left["tasks"][0]["requestTimeout"], 60);
+}
+
+// The tests' wait for the runner is bounded too: one that would settle only
+// after 10 s is killed at a bound of one second.
+TEST_F(ScenarioRunnerTest, aRunnerStillRunningAtTheBoundIsKilled) {
+  DrippingServer server;
+  const json save = {{"call", "ActivityController.saveImageToSharedGroup"},
+                     {"args", {server.url("/covers/slow.png")}},
+                     {"id", "slow"}};
+  const fs::path in = dir_ / "scenario.jsonl", out = dir_ / "out.jsonl";
+  std::ofstream(in) << "{\"launch\": {\"mode\": \"app\"}}\n" << save.dump() << "\n{\"quit\": true}\n";
+  const auto exit = tessaly::testing::runRunner(in, out, std::chrono::seconds(1));
+  EXPECT_TRUE(exit.timedOut);
+  EXPECT_EQ(exit.signal, SIGKILL);
+  EXPECT_EQ(exit.failure, "");
+}
+
+TEST_F(ScenarioRunnerTest, aLineWithTwoCommandsDoesNeitherAndNamesThem) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"call": "ActivityController.listOfActivities", "launch": {"mode": "app"}, "id": "both"})",
+       R"(one command per line: this line has "call" and "launch")"},
+      {R"({"settle": true, "quit": true})", R"(one command per line: this line has "quit" and "settle")"},
+      {R"({"app": "becomeActive", "windowScene": {"name": "w"}})",
+       R"(one command per line: this line has "app" and "windowScene")"},
+      {R"({"render": {}, "advance": 5, "activity": {"action": "dismiss"}})",
+       R"(one command per line: this line has "activity", "advance" and "render")"},
+  };
+  std::string scenario;
+  for (const auto& c : cases) scenario += std::string(c.line) + "\n";
+  scenario += "{\"launch\": {\"mode\": \"app\"}}\n{\"call\": \"ActivityController.listOfActivities\", \"id\": \"after\"}\n";
+  const RunnerRun run = play(scenario);
+  EXPECT_EQ(run.exitStatus, 0);
+  const auto errors = withKey(run, "error");
+  ASSERT_EQ(errors.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(errors[i]["error"], cases[i].error) << cases[i].line;
+  // Neither command ran: the call gave no result, the runner did not quit,
+  // and the later launch is the first.
+  EXPECT_EQ(resultOf(run, "both"), nullptr);
+  ASSERT_NE(resultOf(run, "after"), nullptr);
+  EXPECT_EQ((*resultOf(run, "after"))["resolved"], json::array());
 }
 
 // A launch refused for any of its fields leaves the runner unlaunched, so
