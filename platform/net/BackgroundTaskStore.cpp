@@ -87,6 +87,9 @@ fs::path BackgroundTaskStore::folderOf(const std::string& identifier) {
 }
 
 bool BackgroundTaskStore::isOwnFolder(const std::string& identifier) {
+  // The identifier comes from the app's bundle, which a planted sandbox
+  // names: only a plain name stays inside the transfers folder.
+  if (!isPlainName(identifier)) return false;
   std::error_code ec;
   const auto type = fs::symlink_status(folderOf(identifier), ec).type();
   return type == fs::file_type::directory || type == fs::file_type::not_found;
@@ -160,8 +163,10 @@ void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
     file.waiting.reset();
     lock.unlock();
     const std::string text = encode(next);
-    FileManager::createDirectories(folderOf(identifier));
-    if (isOwnFolder(identifier)) FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
+    if (isOwnFolder(identifier)) {
+      FileManager::createDirectories(folderOf(identifier));
+      FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
+    }
     lock.lock();
     file.written = next.generation;
     written_.notify_all();

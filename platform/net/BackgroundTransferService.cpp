@@ -157,16 +157,21 @@ void BackgroundTransferService::runTransfer(const std::string& identifier, std::
     transfer = transfer_ ? transfer_ : Transfer(performDownload);
   }
   configuration.maximumResponseBytes = kMaxBackgroundDownloadBytes;
+  if (!BackgroundTaskStore::isOwnFolder(identifier)) {
+    // Nothing is made, removed or downloaded in a folder that is not ours.
+    finish(identifier, id, {std::nullopt, makeURLError(URLErrorCode::Unknown, "cannot create the downloaded file")},
+           std::nullopt);
+    return;
+  }
   const fs::path file = BackgroundTaskStore::downloadFileOf(identifier, id);
   DownloadTransferResult result;
   try {
+    const auto url = URL::parse(urlText);
     FileManager::createDirectories(file.parent_path());
     // What an interrupted run left there goes, if it is a file; anything
     // else at that name makes the exclusive create fail.
     FileManager::removeFile(file);
-    const auto url = URL::parse(urlText);
-    const bool ownFolder = BackgroundTaskStore::isOwnFolder(identifier);
-    const int fd = url && ownFolder ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+    const int fd = url ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
     if (!url) {
       result.error = makeURLError(URLErrorCode::BadURL);
     } else if (fd < 0) {

@@ -263,27 +263,38 @@ TEST_F(BackgroundTransferServiceTest, aTaskFileReachesNothingButPlainFilesOfItsF
   fs::remove_all(outside, ec);
 }
 
-TEST_F(BackgroundTransferServiceTest, aLinkInPlaceOfAnIdentifiersFolderIsNeitherReadNorWritten) {
+// A session's folder is named by its identifier, which comes from the app's
+// bundle: a link in its place, or an identifier that climbs out, reaches no
+// folder outside.
+TEST_F(BackgroundTransferServiceTest, aSessionReadsAndWritesNoFolderOutsideItsOwn) {
   namespace fs = std::filesystem;
   const fs::path outside = env_.sandbox().string() + "-elsewhere";
-  fs::create_directories(outside);
+  const std::string climbing = "../../../" + outside.filename().string();
   const std::string planted = writeJson(Json{{"tasks", Json::array({finishedTask(1, "victim.png")})}, {"nextId", 2}});
-  ASSERT_TRUE(FileManager::writeAtomically(outside / "tasks.json", planted));
-  ASSERT_TRUE(FileManager::writeAtomically(outside / "victim.png", "outside file"));
   fs::create_directories(Sandbox::backgroundTransfers());
   fs::create_directory_symlink(outside, taskFolder("linked"));
+  for (const std::string& identifier : {std::string("linked"), climbing}) {
+    SCOPED_TRACE(identifier);
+    fs::create_directories(outside);
+    ASSERT_TRUE(FileManager::writeAtomically(outside / "tasks.json", planted));
+    ASSERT_TRUE(FileManager::writeAtomically(outside / "victim.png", "outside file"));
+    ASSERT_TRUE(FileManager::writeAtomically(outside / "task-1.download", "outside download"));
 
-  service_.setTransfersPaused(true);
-  auto delegate = std::make_shared<RecordingDelegate>();
-  auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier("linked"), delegate);
-  session->downloadTask(*URL::parse("http://127.0.0.1:1/n.png"))->resume();
-  env_.settle();
-  EXPECT_TRUE(delegate->completed().empty());
-  EXPECT_TRUE(service_.identifiersWithWaitingEvents().empty());
-  EXPECT_EQ(FileManager::readFile(outside / "tasks.json"), planted);
-  EXPECT_EQ(FileManager::readFile(outside / "victim.png"), "outside file");
-  std::error_code ec;
-  fs::remove_all(outside, ec);
+    service_.setTransfersPaused(true);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier), delegate);
+    session->downloadTask(*URL::parse("http://127.0.0.1:1/n.png"))->resume();
+    env_.settle();
+    EXPECT_TRUE(delegate->completed().empty());
+    EXPECT_TRUE(service_.identifiersWithWaitingEvents().empty());
+    service_.setTransfersPaused(false);
+    env_.settle();
+    EXPECT_EQ(FileManager::readFile(outside / "tasks.json"), planted);
+    EXPECT_EQ(FileManager::readFile(outside / "victim.png"), "outside file");
+    EXPECT_EQ(FileManager::readFile(outside / "task-1.download"), "outside download");
+    std::error_code ec;
+    fs::remove_all(outside, ec);
+  }
 }
 
 // Counts the renames onto tasks.json in one folder: every atomic write of
