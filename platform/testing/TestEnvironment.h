@@ -2,7 +2,8 @@
 // The first member of every fixture that needs time, queues or files. It
 // makes a fresh sandbox, installs the manual clock at a fixed start, binds
 // the main thread, and on destruction shuts the simulated system down (every
-// stream finished, remaining work settled). Time moves only through
+// stream finished, remaining work settled, the platform's threads stopped and
+// joined by shutDownPlatform(); a task still running then fails the test). Time moves only through
 // advance(); waits end through settle(). Both fail the test instead of
 // hanging.
 #include <chrono>
