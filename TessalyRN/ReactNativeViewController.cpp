@@ -6,6 +6,7 @@
 #include "TessalyRN/ReactNativeHostManager.h"
 #include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/log/LogSink.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/UnimplementedInitializer.h"
@@ -91,6 +92,7 @@ void ReactNativeViewController::viewDidLoad() {
 }
 
 void ReactNativeViewController::popToNative(const platform::Notification& notification) {
+  CHECK_ON_MAIN_THREAD();
   const bool animated = booleanValue(notification.userInfo, "animated").value_or(false);
   std::weak_ptr<ViewController> weak = weak_from_this();
   platform::MainQueue::shared().post([weak, animated] {
@@ -103,6 +105,7 @@ void ReactNativeViewController::popToNative(const platform::Notification& notifi
 }
 
 void ReactNativeViewController::setNativeBackEnabled(const platform::Notification& notification) {
+  CHECK_ON_MAIN_THREAD();
   const auto enabled = booleanValue(notification.userInfo, "enabled");
   if (!enabled) return;
   std::weak_ptr<ViewController> weak = weak_from_this();

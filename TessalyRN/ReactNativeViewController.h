@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/Json.h"
@@ -39,13 +40,14 @@ public:
   explicit ReactNativeViewController(const platform::Coder& coder);
   ReactNativeViewController(const std::optional<std::string>& nibName, const platform::Bundle* bundle);
 
-  const std::string& moduleName() const { return moduleName_; }
-  const std::optional<platform::Json>& initialProps() const { return initialProps_; }
-  const std::optional<platform::Json>& launchOptions() const { return launchOptions_; }
+  const std::string& moduleName() const { CHECK_ON_MAIN_THREAD(); return moduleName_; }
+  const std::optional<platform::Json>& initialProps() const { CHECK_ON_MAIN_THREAD(); return initialProps_; }
+  const std::optional<platform::Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
 
   virtual void popToNative(const platform::Notification& notification);
   virtual void setNativeBackEnabled(const platform::Notification& notification);
 
+  // Any thread: the runtime asks it for lookups.
   std::string runtimeClassName() const override { return kReactNativeViewControllerRuntimeName; }
 
 protected:

@@ -10,9 +10,9 @@
 // A SequenceChecker is bound to one queue when it is made and passes only
 // where that queue runs its tasks (TaskQueue::isCurrent: a serial queue's
 // own tasks; for the main queue, the main thread). It holds its queue weakly:
-// a check after the queue has gone fails. A header marks such entries with
-// the wording "Main thread only", "Never from the main thread" or "Only on
-// <queue>", and scripts/check-threads.sh keeps each marked entry checked.
+// a check after the queue has gone fails. Headers mark the restricted
+// entries in fixed words, and scripts/check-threads.sh keeps each marked
+// entry checked (the words are listed there).
 // The checks are lock-free and allocate only on the way to the stop.
 #include <memory>
 #include <string>

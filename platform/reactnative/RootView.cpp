@@ -1,3 +1,4 @@
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/reactnative/RootView.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -6,11 +7,13 @@
 namespace platform {
 
 std::any RootView::valueForKey(const std::string& key) const {
+  CHECK_ON_MAIN_THREAD();
   if (key == "loadingView" && loadingView_) return loadingView_;
   return {};
 }
 
 void RootView::contentDidAppear() {
+  CHECK_ON_MAIN_THREAD();
   NotificationCenter::defaultCenter().post(kReactContentDidAppearNotification, this);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Application.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ void Application::setDelegate(std::shared_ptr<RuntimeObject> delegate) {
 }
 
 std::shared_ptr<Window> Application::keyWindow() const {
+  CHECK_ON_MAIN_THREAD();
   MutexLock lock(mutex_);
   return keyWindow_.lock();
 }

@@ -1,10 +1,11 @@
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Layer.h"
 
 #include "platform/uikit/View.h"
 
 namespace platform {
 
-Layer View::layer() const { return Layer(*this); }
+Layer View::layer() const { CHECK_ON_MAIN_THREAD(); return Layer(*this); }
 
 void Layer::renderInContext(BitmapContext& context) const {
   const Rect bounds = view_.bounds();

@@ -1,3 +1,4 @@
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/View.h"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 namespace platform {
 
 void View::addSubview(const std::shared_ptr<View>& view) {
+  CHECK_ON_MAIN_THREAD();
   if (!view || view.get() == this) return;
   auto keep = view;  // removeFromSuperview may drop the last owner
   keep->removeFromSuperview();
@@ -13,6 +15,7 @@ void View::addSubview(const std::shared_ptr<View>& view) {
 }
 
 void View::removeFromSuperview() {
+  CHECK_ON_MAIN_THREAD();
   auto parent = superview_.lock();
   superview_.reset();
   if (!parent) return;
@@ -20,12 +23,14 @@ void View::removeFromSuperview() {
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  CHECK_ON_MAIN_THREAD();
   if (!recognizer) return;
   if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
   gestureRecognizers_.push_back(recognizer);
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  CHECK_ON_MAIN_THREAD();
   std::erase(gestureRecognizers_, recognizer);
 }
 

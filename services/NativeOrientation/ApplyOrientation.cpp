@@ -60,7 +60,7 @@ int deviceOrientationFor(platform::InterfaceOrientationMask mask) {
 }
 
 void applyOrientation(platform::InterfaceOrientationMask mask) {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (platform::Device::current().isSystemVersionAtLeast(16)) {
     applyByGeometryRequest(mask);
   } else {
