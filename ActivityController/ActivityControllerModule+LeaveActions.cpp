@@ -11,6 +11,7 @@
 #include "ActivityController/ContentValidation.h"
 #include "ActivityController/LiveActivitySupport.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Json.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/UIKitNotifications.h"
@@ -167,6 +168,7 @@ void ActivityControllerModule::handleLeave() {
 }
 
 void ActivityControllerModule::restartShowActivities() {
+  CHECK_ON_MAIN_THREAD();
   const platform::Date now = platform::Date::now();
   const std::int64_t nowMs = millisecondsSince1970(now);
   for (const auto& old : currentActivities()) {

@@ -171,6 +171,7 @@ std::optional<std::string> ActivityControllerModule::pendingLeaveStart() const {
 }
 
 void ActivityControllerModule::listOfActivities(const Promise& promise) {
+  CHECK_ON_SEQUENCE(onActivityQueue_);
   requireLiveActivities();
   auto activities = currentActivities();
   std::stable_sort(activities.begin(), activities.end(),
@@ -183,6 +184,7 @@ void ActivityControllerModule::listOfActivities(const Promise& promise) {
 }
 
 void ActivityControllerModule::start(const std::string& text, const Promise& promise) {
+  CHECK_ON_SEQUENCE(onActivityQueue_);
   requireLiveActivities();
   if (!platform::ActivityAuthorizationInfo().areActivitiesEnabled()) throw ActivityUnavailableException();
 

@@ -40,7 +40,10 @@ public:
     CHECK_ON_MAIN_THREAD();
     return reactNativeDelegate_;
   }
-  const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const { CHECK_ON_MAIN_THREAD(); return reactNativeFactory_; }
+  const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const {
+    CHECK_ON_MAIN_THREAD();
+    return reactNativeFactory_;
+  }
 
   void setValueForKey(const std::string& key, std::any value) override;
   std::any valueForKey(const std::string& key) const override;

@@ -23,6 +23,7 @@ sub slurp { local $/; open my $f, '<', $_[0] or die "$_[0]: $!"; my $t = <$f>; c
 
 sub ruleOf {
   my ($comment) = @_;
+  $comment =~ s{\s*\n\s*(//)?\s*}{ }g;  # a phrase may wrap at a line's end
   return 'any' if $comment =~ /\bAny thread\b/ && $comment !~ /Main thread only/;
   return 'main' if $comment =~ /\bMain thread only\b/;
   return 'off' if $comment =~ /\bNever from the main thread\b/;
@@ -136,7 +137,8 @@ for my $h (@headers) {
   my $fileRule = defined $opening ? ruleOf($opening) : undef;
   $fileRule = undef if defined $fileRule && $fileRule eq 'any';
   my $any = 0;
-  $any = 1 if $text =~ /Main thread only|Never from the main thread|Only on (the )?\w*\s*queue/;
+  (my $flat = $text) =~ s{\s*\n\s*(//)?\s*}{ }g;
+  $any = 1 if $flat =~ /Main thread only|Never from the main thread|Only on (the )?\w*\s*queue/;
   next unless $any;
   (my $stem = $h) =~ s{.*/|\.h$}{}g;
   scan($h, sub {

@@ -1,10 +1,10 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/modulehost/AppDelegateSubscriberManager.h"
 
 #include <mutex>
 
-#include "platform/modulehost/AppDelegateSubscriberRegistry.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/locking/Mutex.h"
+#include "platform/modulehost/AppDelegateSubscriberRegistry.h"
 
 namespace platform {
 namespace {

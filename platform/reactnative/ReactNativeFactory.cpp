@@ -1,6 +1,6 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/reactnative/ReactNativeFactory.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 

@@ -25,9 +25,12 @@ public:
     CHECK_ON_MAIN_THREAD();
     return bridge.bundleURL ? bridge.bundleURL : bundleURL();
   }
-  virtual void customizeRootView(const std::shared_ptr<RootView>& rootView) { CHECK_ON_MAIN_THREAD();}
+  virtual void customizeRootView(const std::shared_ptr<RootView>& rootView) { CHECK_ON_MAIN_THREAD(); }
 
-  const std::shared_ptr<AppDependencyProvider>& dependencyProvider() const { CHECK_ON_MAIN_THREAD(); return dependencyProvider_; }
+  const std::shared_ptr<AppDependencyProvider>& dependencyProvider() const {
+    CHECK_ON_MAIN_THREAD();
+    return dependencyProvider_;
+  }
   void setDependencyProvider(std::shared_ptr<AppDependencyProvider> provider) {
     CHECK_ON_MAIN_THREAD();
     dependencyProvider_ = std::move(provider);

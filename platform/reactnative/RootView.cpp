@@ -1,6 +1,6 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/reactnative/RootView.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/reactnative/ReactNotifications.h"
 

@@ -1,6 +1,6 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/reactnative/RootViewFactory.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/locking/Mutex.h"
 #include "platform/uikit/Screen.h"
 

@@ -1,9 +1,9 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Application.h"
 
 #include <algorithm>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace platform {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/dispatch/ThreadChecker.h"
+#include "platform/locking/Mutex.h"
 #include "platform/runtime/RuntimeObject.h"
 #include "platform/uikit/Scene.h"
-#include "platform/locking/Mutex.h"
 
 namespace platform {
 
@@ -53,7 +53,10 @@ public:
 
   // The connected scenes, in connection order (window scenes are
   // WindowScene objects); Scene keeps the list. Main thread only.
-  std::vector<std::shared_ptr<Scene>> connectedScenes() const { CHECK_ON_MAIN_THREAD(); return Scene::connectedScenes(); }
+  std::vector<std::shared_ptr<Scene>> connectedScenes() const {
+    CHECK_ON_MAIN_THREAD();
+    return Scene::connectedScenes();
+  }
 
   BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler);
   void endBackgroundTask(BackgroundTaskIdentifier identifier);

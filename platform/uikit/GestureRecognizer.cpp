@@ -1,5 +1,6 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/GestureRecognizer.h"
+
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace platform {
 

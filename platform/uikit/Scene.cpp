@@ -1,9 +1,8 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Scene.h"
 
 #include <algorithm>
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Window.h"
 #include "platform/uikit/WindowScene.h"
 

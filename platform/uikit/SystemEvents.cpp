@@ -1,7 +1,6 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/SystemEvents.h"
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Application.h"

@@ -1,7 +1,8 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/View.h"
 
 #include <algorithm>
+
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace platform {
 

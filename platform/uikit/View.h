@@ -43,7 +43,10 @@ public:
   // The view's layer (Layer.h), for rendering.
   Layer layer() const;
   // This view's own recognisers (not its subviews'); adding one twice keeps one entry.
-  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { CHECK_ON_MAIN_THREAD(); return gestureRecognizers_; }
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+    CHECK_ON_MAIN_THREAD();
+    return gestureRecognizers_;
+  }
   void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
   void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
 

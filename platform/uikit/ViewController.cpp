@@ -1,8 +1,9 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/ViewController.h"
 
 #include <atomic>
 #include <algorithm>
+
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace platform {
 

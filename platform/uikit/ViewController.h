@@ -26,7 +26,10 @@ public:
   // The controller presented over this one, and the one this one was
   // presented by (held weakly). present() replaces an earlier presented one.
   const std::shared_ptr<ViewController>& presentedViewController() const { CHECK_ON_MAIN_THREAD(); return presented_; }
-  std::shared_ptr<ViewController> presentingViewController() const { CHECK_ON_MAIN_THREAD(); return presenting_.lock(); }
+  std::shared_ptr<ViewController> presentingViewController() const {
+    CHECK_ON_MAIN_THREAD();
+    return presenting_.lock();
+  }
   void present(std::shared_ptr<ViewController> controller);
   void dismissPresented();
 

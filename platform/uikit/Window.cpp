@@ -1,6 +1,6 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Window.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/WindowScene.h"
 

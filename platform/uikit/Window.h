@@ -17,9 +17,15 @@ class WindowScene;
 class Window : public View {
 public:
   explicit Window(Rect frame = {}) : View(frame) { setHidden(true); }
-  static std::shared_ptr<Window> make(Rect frame = {}) { CHECK_ON_MAIN_THREAD(); return std::make_shared<Window>(frame); }
+  static std::shared_ptr<Window> make(Rect frame = {}) {
+    CHECK_ON_MAIN_THREAD();
+    return std::make_shared<Window>(frame);
+  }
 
-  const std::shared_ptr<ViewController>& rootViewController() const { CHECK_ON_MAIN_THREAD(); return rootViewController_; }
+  const std::shared_ptr<ViewController>& rootViewController() const {
+    CHECK_ON_MAIN_THREAD();
+    return rootViewController_;
+  }
   // Replaces the root view controller; its view becomes the window's only
   // content view.
   void setRootViewController(std::shared_ptr<ViewController> controller);

@@ -1,8 +1,7 @@
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/WindowScene.h"
 
-#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Window.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/usernotifications/UserNotificationCenter.h"
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Device.h"

@@ -1,6 +1,6 @@
 #include "services/NativeOrientation/OrientationLock.h"
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace tessaly {
 namespace {
