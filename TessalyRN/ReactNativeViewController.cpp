@@ -92,7 +92,6 @@ void ReactNativeViewController::viewDidLoad() {
 }
 
 void ReactNativeViewController::popToNative(const platform::Notification& notification) {
-  CHECK_ON_MAIN_THREAD();
   const bool animated = booleanValue(notification.userInfo, "animated").value_or(false);
   std::weak_ptr<ViewController> weak = weak_from_this();
   platform::MainQueue::shared().post([weak, animated] {
@@ -105,7 +104,6 @@ void ReactNativeViewController::popToNative(const platform::Notification& notifi
 }
 
 void ReactNativeViewController::setNativeBackEnabled(const platform::Notification& notification) {
-  CHECK_ON_MAIN_THREAD();
   const auto enabled = booleanValue(notification.userInfo, "enabled");
   if (!enabled) return;
   std::weak_ptr<ViewController> weak = weak_from_this();

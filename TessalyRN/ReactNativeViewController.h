@@ -14,8 +14,7 @@
 // (arguments std::string, std::optional<Json>, std::optional<Json>; answers
 // std::shared_ptr<ReactNativeViewController>) and the instance methods
 // "popToNative:" and "setNativeBackEnabled:" (argument a Notification, no
-// answer). Main thread only, but for
-// the notification handlers.
+// answer). Main thread only, but for the notification handlers.
 #include <optional>
 #include <string>
 
@@ -44,7 +43,9 @@ public:
   const std::optional<platform::Json>& initialProps() const { CHECK_ON_MAIN_THREAD(); return initialProps_; }
   const std::optional<platform::Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
 
+  // Any thread: the notification handlers run on the posting thread.
   virtual void popToNative(const platform::Notification& notification);
+  // Any thread, as above.
   virtual void setNativeBackEnabled(const platform::Notification& notification);
 
   // Any thread: the runtime asks it for lookups.

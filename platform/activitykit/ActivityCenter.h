@@ -13,11 +13,12 @@
 // type-erased service behind that view plus the actions of the system and
 // the user, which tests and the scenario runner call directly.
 //
-// Staleness follows the Clock: an active activity whose stale date has come
-// reads as Stale, and a timer (TimerService, on the shared executor) turns it
-// Stale at its stale date, so its state streams yield Stale when time passes.
-// A new content with a later (or no) stale date makes a stale activity Active
-// again.
+// Staleness follows the Clock: a timer (TimerService, on the shared executor)
+// turns an active activity Stale at its stale date, so its state streams
+// yield Stale when time passes; a mutator that finds the date come does the
+// same first. Reads give the state as it stands: between the clock passing
+// the date and the timer's task running, still Active. A new content with a
+// later (or no) stale date makes a stale activity Active again.
 //
 // Streams: each subscription is its own AsyncStream and sees only what
 // happens after it was made, in the order it happened. Push-token streams
