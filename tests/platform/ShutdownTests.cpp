@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch/AsyncValue.h"
@@ -24,13 +25,20 @@ std::size_t threadsOfThisProcess() {
   return count;
 }
 
+// ThreadSanitizer starts a thread of its own with the first new thread: the
+// counts begin after one thread has come and gone.
+std::size_t threadsBeforeAny() {
+  std::thread([] {}).join();
+  return threadsOfThisProcess();
+}
+
 class ShutdownTest : public ::testing::Test {
 protected:
   testing::TestEnvironment env_;
 };
 
 TEST_F(ShutdownTest, stopsAndJoinsEveryWorkerThatTheExecutorStarted) {
-  const std::size_t before = threadsOfThisProcess();
+  const std::size_t before = threadsBeforeAny();
   // Four tasks that wait for each other need four workers at once.
   constexpr int kWorkers = 4;
   AsyncValue<bool> release;
@@ -90,7 +98,7 @@ TEST_F(ShutdownTest, ownersStopInTheOrderTheyJoinedUntilTheirStepGoes) {
 // the timer service posts.
 TEST(RealClockShutdownTest, theTimersThreadIsJoinedAndTheNextTimerStartsAnother) {
   MainThread::bindToCurrentThread();
-  const std::size_t before = threadsOfThisProcess();
+  const std::size_t before = threadsBeforeAny();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     bool fired = false;
