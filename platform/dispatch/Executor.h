@@ -11,6 +11,7 @@
 // in the pool, still owned, and is counted in the answer. Work posted later
 // starts new workers. The executor itself lives for the process: it is
 // leaked on purpose, so a worker that outlives a shutdown never sees it go.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <list>
