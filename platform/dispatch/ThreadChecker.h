@@ -14,6 +14,8 @@
 // entries in fixed words, and scripts/check-threads.sh keeps each marked
 // entry checked (the words are listed there).
 // The checks are lock-free and allocate only on the way to the stop.
+// assertMainThread() (Fatal.h) stays what the system's queued blocks assert,
+// with its own fixed text; entries use the checks here.
 #include <memory>
 #include <string>
 #include <string_view>
