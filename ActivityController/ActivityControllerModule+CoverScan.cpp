@@ -120,6 +120,7 @@ std::optional<std::string> ActivityControllerModule::localizeCover(const LiveAct
 }
 
 void ActivityControllerModule::saveImageToSharedGroup(const std::string& urlString, const platform::Promise& promise) {
+  CHECK_ON_SEQUENCE(onActivityQueue_);
   platform::spawnTask([self = self(), urlString, promise] {
     const CoverDownloadResult result = CoverStore::shared().download(urlString, CoverDownloadTrigger::app, std::nullopt);
     ActivitySaveImageResponse response;

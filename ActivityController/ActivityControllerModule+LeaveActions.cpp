@@ -12,6 +12,7 @@
 #include "ActivityController/LiveActivitySupport.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/SaturatingTime.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/log/LogSink.h"
@@ -142,6 +143,7 @@ void ActivityControllerModule::handleLeave() {
 }
 
 void ActivityControllerModule::restartShowActivities() {
+  CHECK_ON_MAIN_THREAD();
   const platform::Date now = platform::Date::now();
   // The validation's rule for the current millisecond: the rewritten text
   // and its check agree on "now".

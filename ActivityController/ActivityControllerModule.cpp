@@ -164,6 +164,7 @@ std::optional<std::string> ActivityControllerModule::pendingLeaveStart() const {
 }
 
 void ActivityControllerModule::listOfActivities(const Promise& promise) {
+  CHECK_ON_SEQUENCE(onActivityQueue_);
   requireLiveActivities();
   auto activities = currentActivities();
   std::stable_sort(activities.begin(), activities.end(),
@@ -176,6 +177,7 @@ void ActivityControllerModule::listOfActivities(const Promise& promise) {
 }
 
 void ActivityControllerModule::start(const std::string& text, const Promise& promise) {
+  CHECK_ON_SEQUENCE(onActivityQueue_);
   requireLiveActivities();
   if (!platform::ActivityAuthorizationInfo().areActivitiesEnabled()) throw ActivityUnavailableException();
 

@@ -25,6 +25,7 @@
 #include "ActivityController/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/locking/Mutex.h"
 #include "platform/modulehost/Module.h"
@@ -83,7 +84,7 @@ public:
   void removeLifecycleObservers();
   void handleBecomeActive();
   void handleLeave();
-  // Replaces every running show activity older than ten minutes. Main thread.
+  // Replaces every running show activity older than ten minutes. Main thread only.
   void restartShowActivities();
   // True when `json` is done with (started, or refused for good); false when
   // the request failed and the text stays armed for the next leave.
@@ -131,6 +132,8 @@ private:
   static DuplicateKeys duplicateKeys(std::string data);
 
   const std::shared_ptr<platform::SerialQueue> activityQueue_;
+  // The functions that run on activityQueue check that they do.
+  const platform::SequenceChecker onActivityQueue_{*activityQueue_};
   ActivityEventOrder eventOrder_;
   // Taken alone: no other lock is taken while it is held.
   mutable platform::Mutex stateLock_;

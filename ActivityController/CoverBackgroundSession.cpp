@@ -8,6 +8,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/foundation/Bundle.h"
 
@@ -177,6 +178,7 @@ void CoverBackgroundSession::callWhenRefreshed(Finish completionHandler) {
 }
 
 void CoverBackgroundSession::handleEvents(Finish completionHandler) {
+  CHECK_ON_MAIN_THREAD();
   bool finishedBefore = false;
   {
     platform::MutexLock lock(lock_);

@@ -47,6 +47,7 @@ public:
 
   static void enqueueBackgroundDownload(const platform::URL& url, const std::string& fileName,
                                         CoverDownloadTrigger trigger, const std::optional<std::string>& activityId);
+  // Main thread only.
   void handleEvents(Finish completionHandler) EXCLUDES(lock_);
 
   // The module's hand-over, each in one step under the lock: attach sets

@@ -8,6 +8,7 @@
 #include "ActivityController/StoredCoverNames.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainActor.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/URLSessionDownloadTask.h"
 #include "platform/uikit/Application.h"
@@ -67,6 +68,7 @@ void CoverStore::setTimeouts(double request, double resource) {
 
 CoverDownloadResult CoverStore::download(const std::string& urlString, CoverDownloadTrigger trigger,
                                          const std::optional<std::string>& activityId) {
+  CHECK_OFF_MAIN_THREAD();
   const auto url = platform::URL::parse(urlString);
   const auto fileName = url ? coverFileName(*url) : std::nullopt;
   if (!fileName) {

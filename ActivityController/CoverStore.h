@@ -42,6 +42,7 @@ class CoverStore {
 public:
   static CoverStore& shared();
 
+  // Never from the main thread (see above).
   CoverDownloadResult download(const std::string& urlString, CoverDownloadTrigger trigger,
                                const std::optional<std::string>& activityId) EXCLUDES(lock_);
 

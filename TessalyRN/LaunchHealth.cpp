@@ -7,6 +7,7 @@
 #include "TessalyRN/RuntimeLookup.h"
 #include "TessalyRN/VendorClasses.h"
 #include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/reactnative/ReactNotifications.h"
 #include "platform/uikit/UIKitNotifications.h"
@@ -45,6 +46,7 @@ void removeObservers() {
 }  // namespace
 
 void startLaunchHealth(LaunchedIn launchedIn) {
+  CHECK_ON_MAIN_THREAD();
   removeObservers();
   if (launchedIn == LaunchedIn::Background) {
     RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchedInBackground);
@@ -59,6 +61,7 @@ void startLaunchHealth(LaunchedIn launchedIn) {
 }
 
 void foregroundReached() {
+  CHECK_ON_MAIN_THREAD();
   if (!foregroundObserver) return;
   removeForegroundObserver();
   log("launch in the foreground");
@@ -66,6 +69,7 @@ void foregroundReached() {
 }
 
 void markHealthy() {
+  CHECK_ON_MAIN_THREAD();
   removeObservers();
   RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kBecameHealthy);
 }

@@ -3,11 +3,13 @@
 #include <string>
 
 #include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Bundle.h"
 
 namespace tessaly {
 
 std::optional<platform::URL> ReactNativeDelegate::bundleURL() {
+  CHECK_ON_MAIN_THREAD();
   // The framework's bundle, not the app's: the JavaScript ships inside the framework.
   auto& bundle = platform::Bundle::framework();
   if (auto url = bundle.urlForResource("main", "jsbundle")) return url;
@@ -21,6 +23,7 @@ std::optional<platform::URL> ReactNativeDelegate::bundleURL() {
 }
 
 std::optional<platform::URL> ReactNativeDelegate::sourceURLForBridge(const platform::Bridge& bridge) {
+  CHECK_ON_MAIN_THREAD();
   if (bridge.bundleURL) return bridge.bundleURL;
   return bundleURL();
 }

@@ -14,11 +14,11 @@
 // (arguments std::string, std::optional<Json>, std::optional<Json>; answers
 // std::shared_ptr<ReactNativeViewController>) and the instance methods
 // "popToNative:" and "setNativeBackEnabled:" (argument a Notification, no
-// answer). Main thread only, but for
-// the notification handlers.
+// answer). Main thread only, but for the notification handlers.
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/Json.h"
@@ -39,13 +39,16 @@ public:
   explicit ReactNativeViewController(const platform::Coder& coder);
   ReactNativeViewController(const std::optional<std::string>& nibName, const platform::Bundle* bundle);
 
-  const std::string& moduleName() const { return moduleName_; }
-  const std::optional<platform::Json>& initialProps() const { return initialProps_; }
-  const std::optional<platform::Json>& launchOptions() const { return launchOptions_; }
+  const std::string& moduleName() const { CHECK_ON_MAIN_THREAD(); return moduleName_; }
+  const std::optional<platform::Json>& initialProps() const { CHECK_ON_MAIN_THREAD(); return initialProps_; }
+  const std::optional<platform::Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
 
+  // Any thread: the notification handlers run on the posting thread.
   virtual void popToNative(const platform::Notification& notification);
+  // Any thread, as above.
   virtual void setNativeBackEnabled(const platform::Notification& notification);
 
+  // Any thread: the runtime asks it for lookups.
   std::string runtimeClassName() const override { return kReactNativeViewControllerRuntimeName; }
 
 protected:

@@ -10,6 +10,7 @@
 #include "TessalyRN/TessalyRNSceneDelegate.h"
 #include "TessalyRN/VendorClasses.h"
 #include "platform/coretext/FontManager.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/modulehost/ExpoReactNativeFactory.h"
 #include "platform/reactnative/AppDependencyProvider.h"
@@ -28,6 +29,7 @@ const platform::ClassRegistration appDelegateRegistration(kAppDelegateClassName,
 
 bool TessalyRNAppDelegate::didFinishLaunching(platform::Application& app,
                                               const std::optional<platform::LaunchOptions>& options) {
+  CHECK_ON_MAIN_THREAD();
   log("launch");
   RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchStarted);
   registerFonts();
@@ -76,6 +78,7 @@ void TessalyRNAppDelegate::registerFonts() {
 
 bool TessalyRNAppDelegate::openURL(platform::Application& app, const platform::URL& url,
                                    const platform::OpenURLOptions& options) {
+  CHECK_ON_MAIN_THREAD();
   if (auto branchOpen = RuntimeLookup::classMethod(vendor::kBranchClass, vendor::kBranchOpenURL)) {
     (*branchOpen)({&app, url, options});
   }
@@ -86,6 +89,7 @@ bool TessalyRNAppDelegate::openURL(platform::Application& app, const platform::U
 
 bool TessalyRNAppDelegate::continueUserActivity(platform::Application& app, const platform::UserActivity& activity,
                                                 platform::RestorationHandler handler) {
+  CHECK_ON_MAIN_THREAD();
   if (auto branchContinue = RuntimeLookup::classMethod(vendor::kBranchClass, vendor::kBranchContinueUserActivity)) {
     (*branchContinue)({activity});
   }
@@ -97,10 +101,12 @@ bool TessalyRNAppDelegate::continueUserActivity(platform::Application& app, cons
 
 std::optional<platform::SceneConfiguration> TessalyRNAppDelegate::configurationForConnecting(
     platform::Application&, const platform::SceneSession& session, const platform::SceneConnectionOptions&) {
+  CHECK_ON_MAIN_THREAD();
   return platform::SceneConfiguration{std::nullopt, session.role, kSceneDelegateClassName};
 }
 
 void TessalyRNAppDelegate::setValueForKey(const std::string& key, std::any value) {
+  CHECK_ON_MAIN_THREAD();
   if (key != "window") return;
   if (auto* window = std::any_cast<std::shared_ptr<platform::Window>>(&value)) {
     window_ = *window;
@@ -110,6 +116,7 @@ void TessalyRNAppDelegate::setValueForKey(const std::string& key, std::any value
 }
 
 std::any TessalyRNAppDelegate::valueForKey(const std::string& key) const {
+  CHECK_ON_MAIN_THREAD();
   if (key == "window") return window_;
   return {};
 }

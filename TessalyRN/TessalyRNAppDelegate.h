@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "TessalyRN/ExpoBrownfieldAppDelegate.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/modulehost/ExpoReactNativeFactoryDelegate.h"
 #include "platform/reactnative/ReactNativeFactory.h"
 #include "platform/uikit/Window.h"
@@ -33,12 +34,16 @@ public:
       platform::Application& app, const platform::SceneSession& session,
       const platform::SceneConnectionOptions& options) override;
 
-  const std::shared_ptr<platform::Window>& window() const { return window_; }
-  void setWindow(std::shared_ptr<platform::Window> window) { window_ = std::move(window); }
+  const std::shared_ptr<platform::Window>& window() const { CHECK_ON_MAIN_THREAD(); return window_; }
+  void setWindow(std::shared_ptr<platform::Window> window) { CHECK_ON_MAIN_THREAD(); window_ = std::move(window); }
   const std::shared_ptr<platform::ExpoReactNativeFactoryDelegate>& reactNativeDelegate() const {
+    CHECK_ON_MAIN_THREAD();
     return reactNativeDelegate_;
   }
-  const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const { return reactNativeFactory_; }
+  const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const {
+    CHECK_ON_MAIN_THREAD();
+    return reactNativeFactory_;
+  }
 
   void setValueForKey(const std::string& key, std::any value) override;
   std::any valueForKey(const std::string& key) const override;

@@ -3,6 +3,7 @@
 #include "TessalyRN/Log.h"
 #include "TessalyRN/TessalyRNSceneDelegate.h"
 #include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/UIKitNotifications.h"
 #include "platform/uikit/Window.h"
 
@@ -17,6 +18,7 @@ platform::NotificationObserver& takeoverObserver() {
 }  // namespace
 
 void TessalyRNSceneDelegate::installTakeoverObserver() {
+  CHECK_ON_MAIN_THREAD();
   // Never removed: the takeover lasts for the rest of the process.
   takeoverObserver() = platform::NotificationCenter::defaultCenter().addObserver(
       platform::kSceneWillConnectNotification, nullptr, platform::DeliveryQueue::MainQueue,
@@ -27,6 +29,7 @@ void TessalyRNSceneDelegate::installTakeoverObserver() {
 }
 
 void TessalyRNSceneDelegate::takeOverScene(const platform::Notification& notification) {
+  CHECK_ON_MAIN_THREAD();
   auto scene = std::dynamic_pointer_cast<platform::WindowScene>(platform::Scene::connectedScene(notification.object));
   if (!scene) return;
   // External displays and other roles keep their own delegates.

@@ -1,6 +1,7 @@
 #include "TessalyRN/TessalyRNSceneDelegate.h"
 
 #include "TessalyRN/Log.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/OpenURLOptionKeys.h"
@@ -29,10 +30,12 @@ void routeUserActivity(const platform::UserActivity& activity) {
 }  // namespace
 
 std::shared_ptr<TessalyRNAppDelegate> TessalyRNSceneDelegate::currentAppDelegate() {
+  CHECK_ON_MAIN_THREAD();
   return std::dynamic_pointer_cast<TessalyRNAppDelegate>(platform::Application::shared().delegate());
 }
 
 platform::OpenURLOptions TessalyRNSceneDelegate::openURLOptions(const platform::URLContextOptions& options) {
+  CHECK_ON_MAIN_THREAD();
   platform::OpenURLOptions result = platform::Json::object();
   result[platform::kOpenURLOptionsOpenInPlaceKey] = options.openInPlace;
   if (options.sourceApplication) result[platform::kOpenURLOptionsSourceApplicationKey] = *options.sourceApplication;
@@ -42,6 +45,7 @@ platform::OpenURLOptions TessalyRNSceneDelegate::openURLOptions(const platform::
 
 void TessalyRNSceneDelegate::willConnect(const std::shared_ptr<platform::Scene>& scene, const platform::SceneSession&,
                                          const platform::SceneConnectionOptions& options) {
+  CHECK_ON_MAIN_THREAD();
   // Every window scene goes on, whatever its role.
   auto windowScene = std::dynamic_pointer_cast<platform::WindowScene>(scene);
   if (!windowScene) return;
@@ -61,17 +65,20 @@ void TessalyRNSceneDelegate::willConnect(const std::shared_ptr<platform::Scene>&
 
 void TessalyRNSceneDelegate::openURLContexts(const std::shared_ptr<platform::Scene>&,
                                              const std::vector<platform::URLContext>& contexts) {
+  CHECK_ON_MAIN_THREAD();
   for (const auto& context : contexts) routeURLContext(context);
 }
 
 void TessalyRNSceneDelegate::continueUserActivity(const std::shared_ptr<platform::Scene>&,
                                                   const platform::UserActivity& activity) {
+  CHECK_ON_MAIN_THREAD();
   routeUserActivity(activity);
 }
 
 void TessalyRNSceneDelegate::performActionForShortcutItem(const std::shared_ptr<platform::WindowScene>&,
                                                           const platform::ShortcutItem& item,
                                                           std::function<void(bool)> completion) {
+  CHECK_ON_MAIN_THREAD();
   if (auto delegate = currentAppDelegate()) {
     delegate->performActionForShortcutItem(platform::Application::shared(), item, std::move(completion));
   } else if (completion) {
@@ -80,6 +87,7 @@ void TessalyRNSceneDelegate::performActionForShortcutItem(const std::shared_ptr<
 }
 
 void TessalyRNSceneDelegate::attachWindow(const std::shared_ptr<platform::WindowScene>& scene) {
+  CHECK_ON_MAIN_THREAD();
   auto delegate = currentAppDelegate();
   std::shared_ptr<platform::Window> window = delegate ? delegate->window() : nullptr;
   if (!window) window = platform::Window::make(platform::Screen::main().bounds());
@@ -90,6 +98,7 @@ void TessalyRNSceneDelegate::attachWindow(const std::shared_ptr<platform::Window
 }
 
 void TessalyRNSceneDelegate::setValueForKey(const std::string& key, std::any value) {
+  CHECK_ON_MAIN_THREAD();
   if (key != "window") return;
   if (auto* window = std::any_cast<std::shared_ptr<platform::Window>>(&value)) {
     window_ = *window;
@@ -99,6 +108,7 @@ void TessalyRNSceneDelegate::setValueForKey(const std::string& key, std::any val
 }
 
 std::any TessalyRNSceneDelegate::valueForKey(const std::string& key) const {
+  CHECK_ON_MAIN_THREAD();
   if (key == "window") return window_;
   return {};
 }

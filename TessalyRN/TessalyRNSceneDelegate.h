@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "TessalyRN/TessalyRNAppDelegate.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/SceneDelegate.h"
 #include "platform/uikit/WindowScene.h"
@@ -47,9 +48,10 @@ public:
   // when the context carries them.
   static platform::OpenURLOptions openURLOptions(const platform::URLContextOptions& options);
 
-  const std::shared_ptr<platform::Window>& window() const { return window_; }
+  const std::shared_ptr<platform::Window>& window() const { CHECK_ON_MAIN_THREAD(); return window_; }
   void setValueForKey(const std::string& key, std::any value) override;
   std::any valueForKey(const std::string& key) const override;
+  // Any thread: a fixed text.
   std::string description() const override;
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Idle.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/Shutdown.h"
 #include "platform/dispatch/WorkTracker.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"
@@ -33,6 +34,9 @@ using platform::Json;
 namespace {
 
 constexpr std::int64_t kDefaultNowMs = 1'767'225'600'000;  // 2026-01-01T00:00:00Z
+// What did not settle at quit has had the settle's bound already; its
+// worker gets this much longer to end before the process does.
+constexpr std::chrono::milliseconds kQuitShutdownBound{1'000};
 
 Json outcomeLine(const Json& id, const platform::CallOutcome& outcome) {
   Json line = {{"id", id}};
@@ -345,6 +349,9 @@ void ScenarioRunner::shutDown() {
     for (const auto& p : pending_) out_.write({{"error", "call " + p.id.dump() + " was still pending at quit"}});
     pending_.clear();
   }
+  // The platform's threads end here. A worker still busy with work that was
+  // reported as unsettled is left to the process's end, owned by the executor.
+  platform::shutDownPlatform(kQuitShutdownBound);
   // The listeners capture this: once cancelled they never run again, so
   // they go before the members they use.
   sharedObjectEvents_.cancel();

@@ -37,9 +37,9 @@ PushToken tokenFromId(const std::string& id) {
 }
 
 template <class T>
-std::size_t liveCount(std::vector<typename AsyncStream<T>::Continuation>& streams) {
-  std::erase_if(streams, [](const auto& c) { return c.isTerminated(); });
-  return streams.size();
+std::size_t liveCount(const std::vector<typename AsyncStream<T>::Continuation>& streams) {
+  return static_cast<std::size_t>(
+      std::count_if(streams.begin(), streams.end(), [](const auto& c) { return !c.isTerminated(); }));
 }
 
 template <class T>
@@ -66,6 +66,7 @@ const char* activityStateName(ActivityLifecycleState state) {
 }
 
 ActivityCenter& ActivityCenter::shared() {
+  // Leaked on purpose: its timers may fire while static objects go.
   static ActivityCenter* center = new ActivityCenter;
   return *center;
 }
@@ -77,10 +78,15 @@ bool ActivityCenter::areActivitiesEnabled() const {
 
 std::string ActivityCenter::request(const std::string& attributesType, Json attributes,
                                     EncodedActivityContent content, PushType pushType) {
-  MutexLock lock(mutex_);
-  if (requestError_) throw ActivityKitError(*requestError_);
-  if (!enabled_) throw ActivityKitError("Live activities are disabled.");
-  return addLocked(attributesType, std::move(attributes), std::move(content), pushType, ActivityOrigin::Request);
+  std::string id;
+  {
+    MutexLock lock(mutex_);
+    if (requestError_) throw ActivityKitError(*requestError_);
+    if (!enabled_) throw ActivityKitError("Live activities are disabled.");
+    id = addLocked(attributesType, std::move(attributes), std::move(content), pushType, ActivityOrigin::Request);
+  }
+  deliverArrivals();
+  return id;
 }
 
 std::string ActivityCenter::addLocked(const std::string& attributesType, Json attributes,
@@ -99,13 +105,35 @@ std::string ActivityCenter::addLocked(const std::string& attributesType, Json at
   Record& added = records_.emplace(newId, std::move(record)).first->second;
   refreshLocked(added);
   scheduleStaleTimerLocked(added);
-  const std::string id = added.data.id;
-  auto& sinks = activitySinks_[attributesType];
-  std::erase_if(sinks, [&](const ActivitySink& sink) { return !sink(id); });
-  return id;
+  arrivals_.push_back(Arrival{attributesType, newId, activitySinks_[attributesType]});
+  return newId;
 }
 
-ActivityCenter::Record* ActivityCenter::findLocked(const std::string& id) {
+void ActivityCenter::deliverArrivals() {
+  MutexLock lock(mutex_);
+  if (deliveringArrivals_) return;
+  deliveringArrivals_ = true;
+  while (!arrivals_.empty()) {
+    Arrival arrival = std::move(arrivals_.front());
+    arrivals_.pop_front();
+    lock.unlock();
+    std::vector<std::shared_ptr<ActivitySink>> ended;
+    for (const auto& sink : arrival.sinks) {
+      if (!(*sink)(arrival.id)) ended.push_back(sink);
+    }
+    lock.lock();
+    auto& sinks = activitySinks_[arrival.attributesType];
+    std::erase_if(sinks, [&](const auto& sink) { return std::find(ended.begin(), ended.end(), sink) != ended.end(); });
+  }
+  deliveringArrivals_ = false;
+}
+
+const ActivityCenter::Record* ActivityCenter::findLocked(const std::string& id) const {
+  auto it = records_.find(id);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+ActivityCenter::Record* ActivityCenter::findForChangeLocked(const std::string& id) {
   forgetDismissedLocked();
   auto it = records_.find(id);
   return it == records_.end() ? nullptr : &it->second;
@@ -134,19 +162,23 @@ void ActivityCenter::eraseLocked(const std::string& id) {
 ActivityCenter::Record* ActivityCenter::resolveRunningLocked(const std::optional<std::string>& id) {
   refreshAllLocked();
   if (id) {
-    Record* record = findLocked(*id);
+    Record* record = findForChangeLocked(*id);
     return record != nullptr && isRunning(record->data.state) ? record : nullptr;
   }
+  const Record* latest = latestRunningLocked();
+  return latest == nullptr ? nullptr : &records_.at(latest->data.id);
+}
+
+const ActivityCenter::Record* ActivityCenter::latestRunningLocked() const {
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-    Record& record = records_.at(*it);
+    const Record& record = records_.at(*it);
     if (isRunning(record.data.state)) return &record;
   }
   return nullptr;
 }
 
-std::vector<std::string> ActivityCenter::activityIds(const std::string& attributesType) {
+std::vector<std::string> ActivityCenter::activityIds(const std::string& attributesType) const {
   MutexLock lock(mutex_);
-  refreshAllLocked();
   std::vector<std::string> ids;
   for (const auto& id : order_) {
     if (records_.at(id).data.attributesType == attributesType) ids.push_back(id);
@@ -154,68 +186,64 @@ std::vector<std::string> ActivityCenter::activityIds(const std::string& attribut
   return ids;
 }
 
-std::vector<RunningActivity> ActivityCenter::runningActivities(const std::string& attributesType) {
+std::vector<RunningActivity> ActivityCenter::runningActivities(const std::string& attributesType) const {
   MutexLock lock(mutex_);
-  forgetDismissedLocked();
   std::vector<RunningActivity> running;
   for (const auto& id : order_) {
-    Record& record = records_.at(id);
+    const Record& record = records_.at(id);
     if (record.data.attributesType != attributesType) continue;
-    refreshLocked(record);
     if (isRunning(record.data.state)) running.push_back({id, record.data.content});
   }
   return running;
 }
 
-std::optional<ActivitySnapshot> ActivityCenter::snapshot(const std::string& id) {
+std::optional<ActivitySnapshot> ActivityCenter::snapshot(const std::string& id) const {
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
+  const Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
   return snapshotLocked(*record);
 }
 
-std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attributesType) {
+std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attributesType) const {
   std::vector<ActivitySnapshot> result;
   MutexLock lock(mutex_);
-  forgetDismissedLocked();
   for (const auto& id : order_) {
-    Record& record = records_.at(id);
+    const Record& record = records_.at(id);
     if (!attributesType.empty() && record.data.attributesType != attributesType) continue;
     result.push_back(snapshotLocked(record));
   }
   return result;
 }
 
-ActivitySnapshot ActivityCenter::snapshotLocked(Record& record) {
-  refreshLocked(record);
-  record.data.pushTokenSubscriptions = liveCount<PushToken>(record.tokenStreams);
-  record.data.stateSubscriptions = liveCount<ActivityLifecycleState>(record.stateStreams);
-  return record.data;
+ActivitySnapshot ActivityCenter::snapshotLocked(const Record& record) const {
+  ActivitySnapshot snapshot = record.data;
+  snapshot.pushTokenSubscriptions = liveCount<PushToken>(record.tokenStreams);
+  snapshot.stateSubscriptions = liveCount<ActivityLifecycleState>(record.stateStreams);
+  return snapshot;
 }
 
-std::optional<ActivityLifecycleState> ActivityCenter::state(const std::string& id) {
+std::optional<ActivityLifecycleState> ActivityCenter::state(const std::string& id) const {
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
+  const Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
-  refreshLocked(*record);
   return record->data.state;
 }
 
-std::optional<EncodedActivityContent> ActivityCenter::content(const std::string& id) {
+std::optional<EncodedActivityContent> ActivityCenter::content(const std::string& id) const {
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
+  const Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
   return record->data.content;
 }
 
-std::optional<PushToken> ActivityCenter::pushToken(const std::string& id) {
+std::optional<PushToken> ActivityCenter::pushToken(const std::string& id) const {
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
+  const Record* record = findLocked(id);
   if (record == nullptr) return std::nullopt;
   return record->data.pushToken;
 }
 
-std::optional<PushToken> ActivityCenter::pushToStartToken(const std::string& attributesType) {
+std::optional<PushToken> ActivityCenter::pushToStartToken(const std::string& attributesType) const {
   MutexLock lock(mutex_);
   auto it = pushToStartTokens_.find(attributesType);
   return it == pushToStartTokens_.end() ? std::nullopt : it->second;
@@ -224,7 +252,7 @@ std::optional<PushToken> ActivityCenter::pushToStartToken(const std::string& att
 void ActivityCenter::update(const std::string& id, EncodedActivityContent content,
                             std::optional<AlertConfiguration> alert) {
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
+  Record* record = findForChangeLocked(id);
   if (record == nullptr) return;
   refreshLocked(*record);
   if (!isRunning(record->data.state)) return;
@@ -235,7 +263,7 @@ void ActivityCenter::update(const std::string& id, EncodedActivityContent conten
 void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityContent> finalContent,
                          DismissalPolicy policy) {
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
+  Record* record = findForChangeLocked(id);
   if (record == nullptr) return;
   refreshLocked(*record);
   record->data.ends.push_back(policy);
@@ -250,7 +278,7 @@ void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityCon
 
 void ActivityCenter::addActivitySink(const std::string& attributesType, ActivitySink sink) {
   MutexLock lock(mutex_);
-  activitySinks_[attributesType].push_back(std::move(sink));
+  activitySinks_[attributesType].push_back(std::make_shared<ActivitySink>(std::move(sink)));
 }
 
 AsyncStream<PushToken> ActivityCenter::pushToStartTokenUpdates(const std::string& attributesType) {
@@ -263,12 +291,11 @@ AsyncStream<PushToken> ActivityCenter::pushToStartTokenUpdates(const std::string
 AsyncStream<PushToken> ActivityCenter::pushTokenUpdates(const std::string& id) {
   auto [stream, continuation] = AsyncStream<PushToken>::make();
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
-  if (record != nullptr) refreshLocked(*record);
-  if (record == nullptr || !isRunning(record->data.state)) {
+  auto it = records_.find(id);
+  if (it == records_.end() || !isRunning(it->second.data.state)) {
     continuation.finish();
   } else {
-    record->tokenStreams.push_back(continuation);
+    it->second.tokenStreams.push_back(continuation);
   }
   return std::move(stream);
 }
@@ -276,12 +303,11 @@ AsyncStream<PushToken> ActivityCenter::pushTokenUpdates(const std::string& id) {
 AsyncStream<ActivityLifecycleState> ActivityCenter::activityStateUpdates(const std::string& id) {
   auto [stream, continuation] = AsyncStream<ActivityLifecycleState>::make();
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
-  if (record != nullptr) refreshLocked(*record);
-  if (record == nullptr || record->data.state == ActivityLifecycleState::Dismissed) {
+  auto it = records_.find(id);
+  if (it == records_.end() || it->second.data.state == ActivityLifecycleState::Dismissed) {
     continuation.finish();
   } else {
-    record->stateStreams.push_back(continuation);
+    it->second.stateStreams.push_back(continuation);
   }
   return std::move(stream);
 }
@@ -301,7 +327,7 @@ std::vector<std::string> ActivityCenter::dismiss(const std::optional<std::string
   refreshAllLocked();
   std::vector<std::string> changed;
   for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
-    Record* record = findLocked(each);
+    Record* record = findForChangeLocked(each);
     if (record == nullptr || record->data.state == ActivityLifecycleState::Dismissed) continue;
     setStateLocked(*record, ActivityLifecycleState::Dismissed);
     changed.push_back(each);
@@ -314,7 +340,7 @@ std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::st
   refreshAllLocked();
   std::vector<std::string> changed;
   for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
-    Record* record = findLocked(each);
+    Record* record = findForChangeLocked(each);
     if (record == nullptr || !isRunning(record->data.state)) continue;
     setStateLocked(*record, ActivityLifecycleState::Ended);
     changed.push_back(each);
@@ -325,10 +351,15 @@ std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::st
 std::optional<std::string> ActivityCenter::pushStart(const std::string& attributesType, Json attributes,
                                                      Json contentState, std::optional<Date> staleDate) {
   if (!Device::current().isSystemVersionAtLeast(17, 2)) return std::nullopt;
-  MutexLock lock(mutex_);
-  if (!enabled_) return std::nullopt;
-  return addLocked(attributesType, std::move(attributes), EncodedActivityContent{std::move(contentState), staleDate, 0},
+  std::string id;
+  {
+    MutexLock lock(mutex_);
+    if (!enabled_) return std::nullopt;
+    id = addLocked(attributesType, std::move(attributes), EncodedActivityContent{std::move(contentState), staleDate, 0},
                    PushType::Token, ActivityOrigin::RemotePush);
+  }
+  deliverArrivals();
+  return id;
 }
 
 bool ActivityCenter::pushUpdate(const std::optional<std::string>& id, Json contentState,
@@ -357,9 +388,9 @@ void ActivityCenter::setPushToStartToken(const std::string& attributesType, Push
   yieldAll<PushToken>(pushToStartStreams_[attributesType], token);
 }
 
-std::optional<std::string> ActivityCenter::latestRunningActivityId() {
+std::optional<std::string> ActivityCenter::latestRunningActivityId() const {
   MutexLock lock(mutex_);
-  Record* record = resolveRunningLocked(std::nullopt);
+  const Record* record = latestRunningLocked();
   return record == nullptr ? std::nullopt : std::optional<std::string>(record->data.id);
 }
 
@@ -386,6 +417,7 @@ void ActivityCenter::setStateLocked(Record& record, ActivityLifecycleState state
   if (state == ActivityLifecycleState::Dismissed) {
     finishAll<ActivityLifecycleState>(record.stateStreams);
     dismissals_.push_back(Dismissal{Clock::uptime(), record.data.id});
+    TimerService::schedule(kForgetDismissedAfter, Executor::shared(), [] { shared().forgetTimerFired(); });
   }
 }
 
@@ -444,12 +476,17 @@ void ActivityCenter::cancelStaleTimerLocked(Record& record) {
 
 void ActivityCenter::staleTimerFired(const std::string& id, std::uint64_t generation) {
   MutexLock lock(mutex_);
-  Record* record = findLocked(id);
+  Record* record = findForChangeLocked(id);
   if (record == nullptr || record->staleGeneration != generation) return;
   record->staleTimer.reset();
   refreshLocked(*record);
   // Rounding can fire the timer a hair early: try again for the rest.
   scheduleStaleTimerLocked(*record);
+}
+
+void ActivityCenter::forgetTimerFired() {
+  MutexLock lock(mutex_);
+  forgetDismissedLocked();
 }
 
 }  // namespace platform

@@ -5,19 +5,20 @@
 // date and relevance score), push token and the log of what was done to it.
 // Activities are found by id in constant time. Ended activities stay listed;
 // a dismissed one stays listed for kForgetDismissedAfter of clock time after
-// its dismissal and is then forgotten, as the phone forgets it (or at once
-// by purgeDismissed()). A forgotten id is unknown: its accessors give
+// its dismissal and is then forgotten by a timer, as the phone forgets it (or
+// at once by purgeDismissed()). A forgotten id is unknown: its accessors give
 // nothing, its streams are finished at once, update and end do nothing.
 //
 // The app reaches it through the typed view in Activity.h; this class is the
 // type-erased service behind that view plus the actions of the system and
 // the user, which tests and the scenario runner call directly.
 //
-// Staleness follows the Clock: an active activity whose stale date has come
-// reads as Stale, and a timer (TimerService, on the shared executor) turns it
-// Stale at its stale date, so its state streams yield Stale when time passes.
-// A new content with a later (or no) stale date makes a stale activity Active
-// again.
+// Staleness follows the Clock: a timer (TimerService, on the shared executor)
+// turns an active activity Stale at its stale date, so its state streams
+// yield Stale when time passes; a mutator that finds the date come does the
+// same first. Reads give the state as it stands: between the clock passing
+// the date and the timer's task running, still Active. A new content with a
+// later (or no) stale date makes a stale activity Active again.
 //
 // Streams: each subscription is its own AsyncStream and sees only what
 // happens after it was made, in the order it happened. Push-token streams
@@ -27,12 +28,19 @@
 //
 // Threads: every function is safe from any thread. Values are yielded to
 // streams while the service's lock is held, which keeps one order across all
-// subscribers; yielding never runs the consumer's code.
+// subscribers; a stream's yield only queues the value. The sinks of new
+// activities (addActivitySink) are the caller's code: they are called after
+// the lock is released, one arrival at a time in the system's order, by the
+// thread that added the activity or by one whose arrival was being delivered
+// (so a request may return before its sinks have run). A sink may call the
+// service. Reads (the const members) change nothing: staleness and
+// forgetting move only by the service's timers and by its mutators.
 // Lock order: the service's lock first, then a stream's lock (yielding,
 // finishing) or the timers' lock (scheduling, cancelling the stale timer);
 // mutex_ states the timers' and the tracker's part with ACQUIRED_BEFORE (a
-// stream's lock cannot be named there, so that part is unchecked). Neither of those is ever held while
-// the service's lock is taken, and neither calls back into the service.
+// stream's lock cannot be named there, so that part is unchecked). Neither of
+// those is ever held while the service's lock is taken, and neither calls
+// back into the service.
 //
 // System and user actions (for tests and the scenario runner):
 //   setActivitiesEnabled(enabled)        authorisation on/off ("authorization", field "enabled").
@@ -69,6 +77,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -126,18 +135,18 @@ public:
   std::string request(const std::string& attributesType, Json attributes, EncodedActivityContent content,
                       PushType pushType) EXCLUDES(mutex_);
   // System order, any state (forgotten activities aside).
-  std::vector<std::string> activityIds(const std::string& attributesType) EXCLUDES(mutex_);
+  std::vector<std::string> activityIds(const std::string& attributesType) const EXCLUDES(mutex_);
   // The running activities of the type, in the system's order, in one pass
   // under the lock: what activityIds() and a state() and content() for each
   // id would give, without the ended and dismissed ones.
-  std::vector<RunningActivity> runningActivities(const std::string& attributesType) EXCLUDES(mutex_);
-  std::optional<ActivitySnapshot> snapshot(const std::string& id) EXCLUDES(mutex_);
+  std::vector<RunningActivity> runningActivities(const std::string& attributesType) const EXCLUDES(mutex_);
+  std::optional<ActivitySnapshot> snapshot(const std::string& id) const EXCLUDES(mutex_);
   // Every activity of the type (or of every type, for an empty name), in order.
-  std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "") EXCLUDES(mutex_);
-  std::optional<ActivityLifecycleState> state(const std::string& id) EXCLUDES(mutex_);
-  std::optional<EncodedActivityContent> content(const std::string& id) EXCLUDES(mutex_);
-  std::optional<PushToken> pushToken(const std::string& id) EXCLUDES(mutex_);
-  std::optional<PushToken> pushToStartToken(const std::string& attributesType) EXCLUDES(mutex_);
+  std::vector<ActivitySnapshot> snapshots(const std::string& attributesType = "") const EXCLUDES(mutex_);
+  std::optional<ActivityLifecycleState> state(const std::string& id) const EXCLUDES(mutex_);
+  std::optional<EncodedActivityContent> content(const std::string& id) const EXCLUDES(mutex_);
+  std::optional<PushToken> pushToken(const std::string& id) const EXCLUDES(mutex_);
+  std::optional<PushToken> pushToStartToken(const std::string& attributesType) const EXCLUDES(mutex_);
 
   // Completes before returning. Update of an ended or dismissed activity, or
   // of an unknown id, does nothing; end of an unknown id does nothing.
@@ -162,7 +171,7 @@ public:
                   std::optional<Date> staleDate = std::nullopt) EXCLUDES(mutex_);
   bool setPushToken(const std::optional<std::string>& id, PushToken token) EXCLUDES(mutex_);
   void setPushToStartToken(const std::string& attributesType, PushToken token) EXCLUDES(mutex_);
-  std::optional<std::string> latestRunningActivityId() EXCLUDES(mutex_);
+  std::optional<std::string> latestRunningActivityId() const EXCLUDES(mutex_);
   std::size_t purgeDismissed() EXCLUDES(mutex_);
 
 private:
@@ -180,8 +189,17 @@ private:
     Duration at;  // uptime
     std::string id;
   };
+  // A new activity and the sinks registered for its type when it arrived.
+  struct Arrival {
+    std::string attributesType;
+    std::string id;
+    std::vector<std::shared_ptr<ActivitySink>> sinks;
+  };
 
-  Record* findLocked(const std::string& id) REQUIRES(mutex_);
+  const Record* findLocked(const std::string& id) const REQUIRES(mutex_);
+  // For the mutators: forgets what is due first.
+  Record* findForChangeLocked(const std::string& id) REQUIRES(mutex_);
+  const Record* latestRunningLocked() const REQUIRES(mutex_);
   Record* resolveRunningLocked(const std::optional<std::string>& id) REQUIRES(mutex_);
   std::string addLocked(const std::string& attributesType, Json attributes, EncodedActivityContent content,
                         PushType pushType, ActivityOrigin origin) REQUIRES(mutex_);
@@ -189,7 +207,7 @@ private:
   void setContentLocked(Record& record, EncodedActivityContent content) REQUIRES(mutex_);
   // Turns an active record stale when its stale date has come.
   void refreshLocked(Record& record) REQUIRES(mutex_);
-  ActivitySnapshot snapshotLocked(Record& record) REQUIRES(mutex_);
+  ActivitySnapshot snapshotLocked(const Record& record) const REQUIRES(mutex_);
   void refreshAllLocked() REQUIRES(mutex_);
   // Forgets the dismissed activities whose time in the list is over.
   void forgetDismissedLocked() REQUIRES(mutex_);
@@ -198,6 +216,10 @@ private:
   void scheduleStaleTimerLocked(Record& record) REQUIRES(mutex_);
   void cancelStaleTimerLocked(Record& record) REQUIRES(mutex_);
   void staleTimerFired(const std::string& id, std::uint64_t generation) EXCLUDES(mutex_);
+  void forgetTimerFired() EXCLUDES(mutex_);
+  // Calls the sinks of every queued arrival, in order, without the lock.
+  // One thread delivers at a time; the others leave their arrivals to it.
+  void deliverArrivals() EXCLUDES(mutex_);
 
   // Before the timers' and the tracker's; a stream's lock (a template's
   // member) cannot be named here, so that part of the order is unchecked.
@@ -205,7 +227,9 @@ private:
   std::unordered_map<std::string, Record> records_ GUARDED_BY(mutex_);
   std::list<std::string> order_ GUARDED_BY(mutex_);  // ids in the system's order
   std::deque<Dismissal> dismissals_ GUARDED_BY(mutex_);  // oldest first
-  std::map<std::string, std::vector<ActivitySink>> activitySinks_ GUARDED_BY(mutex_);
+  std::map<std::string, std::vector<std::shared_ptr<ActivitySink>>> activitySinks_ GUARDED_BY(mutex_);
+  std::deque<Arrival> arrivals_ GUARDED_BY(mutex_);  // oldest first
+  bool deliveringArrivals_ GUARDED_BY(mutex_) = false;
   std::map<std::string, std::optional<PushToken>> pushToStartTokens_ GUARDED_BY(mutex_);
   std::map<std::string, std::vector<AsyncStream<PushToken>::Continuation>> pushToStartStreams_ GUARDED_BY(mutex_);
   bool enabled_ GUARDED_BY(mutex_) = true;

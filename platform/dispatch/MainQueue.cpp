@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/crash/UncaughtExceptionHandler.h"
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/dispatch/WorkTracker.h"
 
 namespace platform {
@@ -35,14 +35,8 @@ void MainQueue::post(Task task) {
   WorkTracker::notifyChange();
 }
 
-void MainQueue::requireMainThread(const char* operation) {
-  if (!MainThread::isCurrent()) {
-    fatalError(std::string("MainQueue::") + operation + " is for the main thread only, called from another thread");
-  }
-}
-
 bool MainQueue::runOne() {
-  requireMainThread("runOne");
+  CHECK_ON_MAIN_THREAD();
   return runNext();
 }
 
@@ -65,7 +59,7 @@ bool MainQueue::runNext() {
 }
 
 std::size_t MainQueue::runUntilIdle() {
-  requireMainThread("runUntilIdle");
+  CHECK_ON_MAIN_THREAD();
   std::size_t ran = 0;
   while (runNext()) ++ran;
   return ran;

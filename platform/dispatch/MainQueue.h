@@ -41,7 +41,6 @@ public:
 
 private:
   MainQueue() = default;
-  static void requireMainThread(const char* operation);
   bool runNext();
   mutable Mutex mutex_;
   std::deque<Task> tasks_ GUARDED_BY(mutex_);

@@ -27,10 +27,16 @@ struct Timers {
   std::map<std::pair<Duration, TimerId>, Timer> byDeadline GUARDED_BY(TimerService::mutex);
   std::map<TimerId, Duration> deadlineOf GUARDED_BY(TimerService::mutex);
   TimerId nextId GUARDED_BY(TimerService::mutex) = 1;
-  bool threadStarted GUARDED_BY(TimerService::mutex) = false;
+  // The real clock's thread, started by the first timer and owned here
+  // until stopThread() joins it; a thread whose generation is no longer
+  // current returns.
+  std::thread thread GUARDED_BY(TimerService::mutex);
+  std::uint64_t threadGeneration GUARDED_BY(TimerService::mutex) = 0;
 };
 
 Timers& timers() {
+  // Leaked on purpose, like the clock it serves: a timer may be scheduled or
+  // cancelled while static objects are destroyed.
   static Timers* t = new Timers;
   return *t;
 }
@@ -50,10 +56,10 @@ std::optional<Timer> takeDueLocked(Timers& t, Duration limit) REQUIRES(TimerServ
 void fire(std::optional<Timer> timer) { timer->queue->post(std::move(timer->task)); }
 
 // Real clock only: posts timers as they come due.
-void runRealTimerThread() {
+void runRealTimerThread(std::uint64_t generation) {
   auto& t = timers();
   MutexLock lock(TimerService::mutex);
-  for (;;) {
+  while (t.threadGeneration == generation) {
     if (t.byDeadline.empty()) {
       t.changed.wait(lock);
       continue;
@@ -85,9 +91,8 @@ TimerId TimerService::schedule(Duration delay, std::shared_ptr<TaskQueue> queue,
   const Duration deadline = saturatingAdd(Clock::uptime(), delay.count() < 0 ? Duration(0) : delay);
   t.byDeadline.emplace(std::make_pair(deadline, id), Timer{std::move(queue), std::move(task)});
   t.deadlineOf.emplace(id, deadline);
-  if (!Clock::isManual() && !t.threadStarted) {
-    t.threadStarted = true;
-    std::thread(runRealTimerThread).detach();
+  if (!Clock::isManual() && !t.thread.joinable()) {
+    t.thread = std::thread(runRealTimerThread, t.threadGeneration);
   }
   t.changed.notify_all();
   return id;
@@ -114,6 +119,19 @@ bool TimerService::fireNextDue(Duration limit) {
   lock.unlock();
   fire(std::move(timer));
   return true;
+}
+
+void TimerService::stopThread() {
+  auto& t = timers();
+  std::thread stopping;
+  {
+    MutexLock lock(TimerService::mutex);
+    if (!t.thread.joinable()) return;
+    ++t.threadGeneration;
+    stopping = std::move(t.thread);
+    t.changed.notify_all();
+  }
+  stopping.join();
 }
 
 std::optional<Duration> TimerService::nextDeadline() {

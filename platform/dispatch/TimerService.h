@@ -5,6 +5,9 @@
 // environment and the runner do so while advancing time), and timers fire in
 // deadline order, equal deadlines in scheduling order. A timer holds its
 // queue (shared-owned, see TaskQueue.h) until it fires or is cancelled.
+// The service owns its thread: stopThread() (the platform's shutdown, see
+// Shutdown.h) stops and joins it, and the next timer on the real clock
+// starts another. Its state lives for the process, leaked on purpose.
 //
 // Lock order: the timers' lock is taken last but for the work tracker's
 // (ACQUIRED_BEFORE(WorkTracker::mutex)). Callers may hold their own
@@ -34,6 +37,9 @@ public:
   static bool fireNextDue(Duration limit);
   // The earliest deadline (uptime), if any timer is pending. Only tests use it.
   static std::optional<Duration> nextDeadline();
+  // Stops and joins the real clock's thread, if one runs. Pending timers
+  // stay; none is posted until the next schedule() starts a thread again.
+  static void stopThread();
 
   // The timers' lock, named here so that other locks can be ordered before
   // it; only the timer service takes it.

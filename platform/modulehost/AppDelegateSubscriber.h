@@ -5,7 +5,8 @@
 // subscriber for that callback, as if it did not respond to the selector).
 // An override must therefore never call the base's version of the callback
 // it answers: that would mark it as not answering. Callbacks arrive on the
-// main thread, in chain order.
+// main thread, in chain order: the caller's promise, which the manager
+// checks at each of its entries.
 #include <cstdint>
 #include <functional>
 #include <memory>

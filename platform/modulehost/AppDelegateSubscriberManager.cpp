@@ -2,8 +2,9 @@
 
 #include <mutex>
 
-#include "platform/modulehost/AppDelegateSubscriberRegistry.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/locking/Mutex.h"
+#include "platform/modulehost/AppDelegateSubscriberRegistry.h"
 
 namespace platform {
 namespace {
@@ -107,36 +108,45 @@ struct Unit {};
 
 // The launch goes on whatever the chain answers (see the header).
 bool AppDelegateSubscriberManager::willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) {
+  CHECK_ON_MAIN_THREAD();
   anyTrue([&](AppDelegateSubscriber& s) { return s.willFinishLaunching(app, options); });
   return true;
 }
 
 bool AppDelegateSubscriberManager::didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) {
+  CHECK_ON_MAIN_THREAD();
   anyTrue([&](AppDelegateSubscriber& s) { return s.didFinishLaunching(app, options); });
   return true;
 }
 
 void AppDelegateSubscriberManager::didBecomeActive(Application& app) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.didBecomeActive(app); });
 }
 void AppDelegateSubscriberManager::willResignActive(Application& app) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.willResignActive(app); });
 }
 void AppDelegateSubscriberManager::didEnterBackground(Application& app) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.didEnterBackground(app); });
 }
 void AppDelegateSubscriberManager::willEnterForeground(Application& app) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.willEnterForeground(app); });
 }
 void AppDelegateSubscriberManager::willTerminate(Application& app) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.willTerminate(app); });
 }
 void AppDelegateSubscriberManager::didReceiveMemoryWarning(Application& app) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.didReceiveMemoryWarning(app); });
 }
 
 void AppDelegateSubscriberManager::handleEventsForBackgroundURLSession(Application& app, const std::string& identifier,
                                                                       VoidCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   std::function<void(Unit)> done;
   if (completion) done = [completion](Unit) { completion(); };
   gather<Unit>(done, Unit{}, [](Unit, Unit) { return Unit{}; },
@@ -147,15 +157,18 @@ void AppDelegateSubscriberManager::handleEventsForBackgroundURLSession(Applicati
 
 void AppDelegateSubscriberManager::didRegisterForRemoteNotifications(Application& app,
                                                                     const std::vector<std::uint8_t>& deviceToken) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.didRegisterForRemoteNotifications(app, deviceToken); });
 }
 
 void AppDelegateSubscriberManager::didFailToRegisterForRemoteNotifications(Application& app, const Error& error) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.didFailToRegisterForRemoteNotifications(app, error); });
 }
 
 void AppDelegateSubscriberManager::didReceiveRemoteNotification(Application& app, const Json& userInfo,
                                                                FetchCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   gather<BackgroundFetchResult>(completion, BackgroundFetchResult::NoData, combineFetch,
                                 [&](AppDelegateSubscriber& s, const FetchCompletion& handler) {
                                   s.didReceiveRemoteNotification(app, userInfo, handler);
@@ -163,11 +176,13 @@ void AppDelegateSubscriberManager::didReceiveRemoteNotification(Application& app
 }
 
 bool AppDelegateSubscriberManager::willContinueUserActivity(Application& app, const std::string& activityType) {
+  CHECK_ON_MAIN_THREAD();
   return anyTrue([&](AppDelegateSubscriber& s) { return s.willContinueUserActivity(app, activityType); });
 }
 
 bool AppDelegateSubscriberManager::continueUserActivity(Application& app, const UserActivity& activity,
                                                        RestorationHandler handler) {
+  CHECK_ON_MAIN_THREAD();
   bool result = false;
   gather<std::optional<RestorableObjects>>(
       handler, std::nullopt,
@@ -183,16 +198,19 @@ bool AppDelegateSubscriberManager::continueUserActivity(Application& app, const 
 }
 
 void AppDelegateSubscriberManager::didUpdateUserActivity(Application& app, const UserActivity& activity) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.didUpdateUserActivity(app, activity); });
 }
 
 void AppDelegateSubscriberManager::didFailToContinueUserActivity(Application& app, const std::string& activityType,
                                                                 const Error& error) {
+  CHECK_ON_MAIN_THREAD();
   forEach([&](AppDelegateSubscriber& s) { s.didFailToContinueUserActivity(app, activityType, error); });
 }
 
 void AppDelegateSubscriberManager::performActionForShortcutItem(Application& app, const ShortcutItem& item,
                                                                BoolCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   gather<bool>(completion, false, [](bool a, bool b) { return a || b; },
                [&](AppDelegateSubscriber& s, const BoolCompletion& handler) {
                  s.performActionForShortcutItem(app, item, handler);
@@ -200,6 +218,7 @@ void AppDelegateSubscriberManager::performActionForShortcutItem(Application& app
 }
 
 void AppDelegateSubscriberManager::performFetch(Application& app, FetchCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   gather<BackgroundFetchResult>(completion, BackgroundFetchResult::NoData, combineFetch,
                                 [&](AppDelegateSubscriber& s, const FetchCompletion& handler) {
                                   s.performFetch(app, handler);
@@ -207,11 +226,13 @@ void AppDelegateSubscriberManager::performFetch(Application& app, FetchCompletio
 }
 
 bool AppDelegateSubscriberManager::openURL(Application& app, const URL& url, const OpenURLOptions& options) {
+  CHECK_ON_MAIN_THREAD();
   return anyTrue([&](AppDelegateSubscriber& s) { return s.openURL(app, url, options); });
 }
 
 InterfaceOrientationMask AppDelegateSubscriberManager::supportedInterfaceOrientations(
     Application& app, const std::shared_ptr<Window>& window) {
+  CHECK_ON_MAIN_THREAD();
   for (auto& subscriber : chain()) {
     InterfaceOrientationMask mask = 0;
     if (AppDelegateSubscriber::answered([&] { mask = subscriber->supportedInterfaceOrientations(app, window); })) {

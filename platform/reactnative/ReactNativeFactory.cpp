@@ -1,5 +1,6 @@
 #include "platform/reactnative/ReactNativeFactory.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
@@ -11,6 +12,7 @@ CallRecorder<ReactNativeStart>& ReactNativeFactory::starts() {
 }
 
 const std::shared_ptr<RootViewFactory>& ReactNativeFactory::rootViewFactory() {
+  CHECK_ON_MAIN_THREAD();
   if (!rootViewFactory_) {
     // Weak: the root-view factory may outlive this factory in a caller's hands.
     std::weak_ptr<ReactNativeFactory> weakSelf = weak_from_this();
@@ -32,6 +34,7 @@ std::shared_ptr<ReactHost> ReactNativeFactory::makeHost() {
 
 void ReactNativeFactory::startReactNative(const std::string& moduleName, const std::shared_ptr<Window>& window,
                                           const std::optional<LaunchOptions>& launchOptions) {
+  CHECK_ON_MAIN_THREAD();
   auto factory = rootViewFactory();
   auto host = factory->ensureHost();
   starts().record(ReactNativeStart{moduleName, window != nullptr, launchOptions,

@@ -6,11 +6,12 @@
 // start, and with a window makes the module's root view (options passed as
 // given), puts it into the window as its root view controller's view and
 // makes the window key and visible. Subclasses attach services to each new
-// host in hostDidStart(). Shared-owned; main thread only.
+// host in hostDidStart(). Shared-owned. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/reactnative/ReactNativeFactoryDelegate.h"
 #include "platform/reactnative/RootViewFactory.h"
@@ -29,12 +30,13 @@ class ReactNativeFactory : public RuntimeObject, public std::enable_shared_from_
 public:
   explicit ReactNativeFactory(const std::shared_ptr<ReactNativeFactoryDelegate>& delegate) : delegate_(delegate) {}
 
-  std::shared_ptr<ReactNativeFactoryDelegate> delegate() const { return delegate_.lock(); }
+  std::shared_ptr<ReactNativeFactoryDelegate> delegate() const { CHECK_ON_MAIN_THREAD(); return delegate_.lock(); }
   const std::shared_ptr<RootViewFactory>& rootViewFactory();
 
   void startReactNative(const std::string& moduleName, const std::shared_ptr<Window>& window,
                         const std::optional<LaunchOptions>& launchOptions);
 
+  // Any thread, like every recorder.
   static CallRecorder<ReactNativeStart>& starts();
 
 protected:

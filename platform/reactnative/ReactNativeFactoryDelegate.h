@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/URL.h"
 #include "platform/reactnative/AppDependencyProvider.h"
 #include "platform/reactnative/Bridge.h"
@@ -19,14 +20,19 @@ class RootView;
 
 class ReactNativeFactoryDelegate : public RuntimeObject {
 public:
-  virtual std::optional<URL> bundleURL() { return std::nullopt; }
+  virtual std::optional<URL> bundleURL() { CHECK_ON_MAIN_THREAD(); return std::nullopt; }
   virtual std::optional<URL> sourceURLForBridge(const Bridge& bridge) {
+    CHECK_ON_MAIN_THREAD();
     return bridge.bundleURL ? bridge.bundleURL : bundleURL();
   }
-  virtual void customizeRootView(const std::shared_ptr<RootView>& rootView) {}
+  virtual void customizeRootView(const std::shared_ptr<RootView>& rootView) { CHECK_ON_MAIN_THREAD(); }
 
-  const std::shared_ptr<AppDependencyProvider>& dependencyProvider() const { return dependencyProvider_; }
+  const std::shared_ptr<AppDependencyProvider>& dependencyProvider() const {
+    CHECK_ON_MAIN_THREAD();
+    return dependencyProvider_;
+  }
   void setDependencyProvider(std::shared_ptr<AppDependencyProvider> provider) {
+    CHECK_ON_MAIN_THREAD();
     dependencyProvider_ = std::move(provider);
   }
 

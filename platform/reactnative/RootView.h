@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Json.h"
 #include "platform/reactnative/ReactHost.h"
 #include "platform/uikit/View.h"
@@ -25,13 +26,13 @@ public:
         launchOptions_(std::move(launchOptions)),
         host_(std::move(host)) {}
 
-  const std::string& moduleName() const { return moduleName_; }
-  const std::optional<Json>& initialProperties() const { return initialProperties_; }
-  const std::optional<Json>& launchOptions() const { return launchOptions_; }
-  std::shared_ptr<ReactHost> host() const { return host_.lock(); }
+  const std::string& moduleName() const { CHECK_ON_MAIN_THREAD(); return moduleName_; }
+  const std::optional<Json>& initialProperties() const { CHECK_ON_MAIN_THREAD(); return initialProperties_; }
+  const std::optional<Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
+  std::shared_ptr<ReactHost> host() const { CHECK_ON_MAIN_THREAD(); return host_.lock(); }
 
-  const std::shared_ptr<View>& loadingView() const { return loadingView_; }
-  void setLoadingView(std::shared_ptr<View> view) { loadingView_ = std::move(view); }
+  const std::shared_ptr<View>& loadingView() const { CHECK_ON_MAIN_THREAD(); return loadingView_; }
+  void setLoadingView(std::shared_ptr<View> view) { CHECK_ON_MAIN_THREAD(); loadingView_ = std::move(view); }
   std::any valueForKey(const std::string& key) const override;
 
   void contentDidAppear();

@@ -1,5 +1,6 @@
 #include "platform/reactnative/RootViewFactory.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/locking/Mutex.h"
 #include "platform/uikit/Screen.h"
 
@@ -21,6 +22,7 @@ ArmedFailure& armedFailure() {
 constexpr const char* kReactHostKey = "_reactHost";
 
 void RootViewFactory::failNextView(std::string description) {
+  CHECK_ON_MAIN_THREAD();
   auto& armed = armedFailure();
   MutexLock lock(armed.mutex);
   armed.description = std::move(description);
@@ -32,6 +34,7 @@ CallRecorder<RootViewRequest>& RootViewFactory::requests() {
 }
 
 void RootViewFactory::setValueForKey(const std::string& key, std::any value) {
+  CHECK_ON_MAIN_THREAD();
   if (key != kReactHostKey) return;
   std::shared_ptr<ReactHost> next;
   if (auto* host = std::any_cast<std::shared_ptr<ReactHost>>(&value)) next = *host;
@@ -41,11 +44,13 @@ void RootViewFactory::setValueForKey(const std::string& key, std::any value) {
 }
 
 std::any RootViewFactory::valueForKey(const std::string& key) const {
+  CHECK_ON_MAIN_THREAD();
   if (key == kReactHostKey && host_) return host_;
   return {};
 }
 
 std::shared_ptr<ReactHost> RootViewFactory::ensureHost() {
+  CHECK_ON_MAIN_THREAD();
   if (!host_ && makeHost_) host_ = makeHost_();
   return host_;
 }
@@ -53,6 +58,7 @@ std::shared_ptr<ReactHost> RootViewFactory::ensureHost() {
 std::shared_ptr<RootView> RootViewFactory::viewWithModuleName(const std::string& moduleName,
                                                               const std::optional<Json>& initialProperties,
                                                               const std::optional<Json>& launchOptions) {
+  CHECK_ON_MAIN_THREAD();
   std::optional<std::string> failure;
   {
     auto& armed = armedFailure();

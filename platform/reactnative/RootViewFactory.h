@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/foundation/Json.h"
 #include "platform/reactnative/ReactHost.h"
@@ -40,7 +41,7 @@ public:
   void setValueForKey(const std::string& key, std::any value) override;
   std::any valueForKey(const std::string& key) const override;
 
-  std::shared_ptr<ReactHost> reactHost() const { return host_; }
+  std::shared_ptr<ReactHost> reactHost() const { CHECK_ON_MAIN_THREAD(); return host_; }
   // The running host, started when there is none.
   std::shared_ptr<ReactHost> ensureHost();
 
@@ -48,6 +49,7 @@ public:
                                                const std::optional<Json>& initialProperties,
                                                const std::optional<Json>& launchOptions);
 
+  // Any thread, like every recorder.
   static CallRecorder<RootViewRequest>& requests();
   // The next view request of any factory throws RootViewError(description).
   static void failNextView(std::string description);

@@ -5,13 +5,14 @@
 // wrapped controller (a child of this one, so it finds the navigation
 // controller this one is in), updates it once, and starts the body's
 // notification receivers. Dismissal is recorded (count and observer) and may
-// come from any thread; everything else is main thread only. Releasing the
+// come from any thread; the rest: Main thread only. Releasing the
 // controller stops its receivers.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/swiftui/ContentView.h"
 #include "platform/uikit/ViewController.h"
@@ -27,9 +28,10 @@ public:
   }
   ~HostingController() override;
 
-  const std::shared_ptr<ContentView>& rootView() const { return rootView_; }
+  const std::shared_ptr<ContentView>& rootView() const { CHECK_ON_MAIN_THREAD(); return rootView_; }
   // The wrapped controller; none before the view loads.
-  const std::shared_ptr<ViewController>& hostedController() const { return hosted_; }
+  const std::shared_ptr<ViewController>& hostedController() const { CHECK_ON_MAIN_THREAD(); return hosted_; }
+  // Any thread, as dismissal is.
   int dismissCount() const { return dismissal_->count.load(); }
 
 protected:

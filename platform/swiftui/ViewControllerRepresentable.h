@@ -1,7 +1,9 @@
 #pragma once
 // A SwiftUI view that wraps a UIKit view controller: SwiftUI asks it for the
 // controller once, when the view is installed, and tells it to update the
-// controller afterwards. Main thread only.
+// controller afterwards, both on the main thread. The interface has no code:
+// the thread is its caller's promise (HostingController, whose entries are
+// checked).
 #include <memory>
 
 #include "platform/uikit/ViewController.h"

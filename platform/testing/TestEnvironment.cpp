@@ -6,6 +6,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Idle.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/Shutdown.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/BackgroundTransferService.h"
 
@@ -24,6 +25,10 @@ TestEnvironment::~TestEnvironment() {
   // No transfer outlives the test's sandbox; deliveries queued meanwhile run.
   BackgroundTransferService::shared().shutdown();
   platform::settle();
+  // A task still running now is stuck: it would outlive the test's sandbox.
+  if (const std::size_t stillRunning = shutDownPlatform()) {
+    ADD_FAILURE() << stillRunning << " executor worker(s) still running a task at shutdown";
+  }
   std::error_code ec;
   std::filesystem::remove_all(sandbox_, ec);
 }

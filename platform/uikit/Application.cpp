@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace platform {
 
@@ -41,6 +42,7 @@ void Application::setDelegate(std::shared_ptr<RuntimeObject> delegate) {
 }
 
 std::shared_ptr<Window> Application::keyWindow() const {
+  CHECK_ON_MAIN_THREAD();
   MutexLock lock(mutex_);
   return keyWindow_.lock();
 }

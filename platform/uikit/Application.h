@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/ThreadChecker.h"
+#include "platform/locking/Mutex.h"
 #include "platform/runtime/RuntimeObject.h"
 #include "platform/uikit/Scene.h"
-#include "platform/locking/Mutex.h"
 
 namespace platform {
 
@@ -52,7 +53,10 @@ public:
 
   // The connected scenes, in connection order (window scenes are
   // WindowScene objects); Scene keeps the list. Main thread only.
-  std::vector<std::shared_ptr<Scene>> connectedScenes() const { return Scene::connectedScenes(); }
+  std::vector<std::shared_ptr<Scene>> connectedScenes() const {
+    CHECK_ON_MAIN_THREAD();
+    return Scene::connectedScenes();
+  }
 
   BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler);
   void endBackgroundTask(BackgroundTaskIdentifier identifier);

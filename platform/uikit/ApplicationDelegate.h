@@ -5,7 +5,8 @@
 // delegate that does not implement a callback: launches go on (true), URLs
 // and user activities are not handled (false), completion handlers are not
 // called, orientations are the phone's default, and no scene configuration
-// is given (UIKit then reads the scene manifest).
+// is given (UIKit then reads the scene manifest). The main thread is the
+// caller's promise: SystemEvents checks it; these defaults do not.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -3,18 +3,19 @@
 // enabled flag and a kind. Kinds form UIKit's hierarchy: a screen-edge pan
 // is a pan, so "is a pan recogniser" is a dynamic_cast to
 // PanGestureRecognizer. A view lists the recognisers attached to it (see
-// View). Shared-owned; main thread only, like UIKit; no locks.
+// View). Shared-owned. Main thread only, like UIKit; no locks.
 #include <memory>
 #include <string>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/runtime/RuntimeObject.h"
 
 namespace platform {
 
 class GestureRecognizer : public RuntimeObject {
 public:
-  bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  bool isEnabled() const { CHECK_ON_MAIN_THREAD(); return enabled_; }
+  void setEnabled(bool enabled) { CHECK_ON_MAIN_THREAD(); enabled_ = enabled; }
   // "tap", "pan", "screenEdgePan", "longPress", "pinch", "swipe".
   virtual std::string kind() const = 0;
 
@@ -24,32 +25,32 @@ private:
 
 class TapGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { return "tap"; }
+  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "tap"; }
 };
 
 class PanGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { return "pan"; }
+  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "pan"; }
 };
 
 class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
 public:
-  std::string kind() const override { return "screenEdgePan"; }
+  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "screenEdgePan"; }
 };
 
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { return "longPress"; }
+  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "longPress"; }
 };
 
 class PinchGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { return "pinch"; }
+  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "pinch"; }
 };
 
 class SwipeGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { return "swipe"; }
+  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "swipe"; }
 };
 
 // The recogniser of `kind` (one of the names above); none for another name.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/ViewController.h"
@@ -30,16 +31,19 @@ class NavigationController : public ViewController {
 public:
   static std::shared_ptr<NavigationController> make(std::shared_ptr<ViewController> root = nullptr);
 
-  const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
+  const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { CHECK_ON_MAIN_THREAD(); return stack_; }
   std::shared_ptr<ViewController> topViewController() const;
 
   void pushViewController(const std::shared_ptr<ViewController>& controller, Animated animated);
   // None when only the root (or nothing) is left.
   std::shared_ptr<ViewController> popViewController(Animated animated);
 
-  const std::shared_ptr<GestureRecognizer>& interactivePopGestureRecognizer() const { return interactivePop_; }
+  const std::shared_ptr<GestureRecognizer>& interactivePopGestureRecognizer() const {
+    CHECK_ON_MAIN_THREAD();
+    return interactivePop_;
+  }
 
-  CallRecorder<NavigationTransition>& transitions() { return transitions_; }
+  CallRecorder<NavigationTransition>& transitions() { CHECK_ON_MAIN_THREAD(); return transitions_; }
 
 protected:
   void loadView() override;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Window.h"
 #include "platform/uikit/WindowScene.h"
 
@@ -16,9 +16,10 @@ std::vector<std::shared_ptr<Scene>>& connected() {
 
 }  // namespace
 
-std::vector<std::shared_ptr<Scene>> Scene::connectedScenes() { return connected(); }
+std::vector<std::shared_ptr<Scene>> Scene::connectedScenes() { CHECK_ON_MAIN_THREAD(); return connected(); }
 
 std::shared_ptr<Scene> Scene::connectedScene(const void* object) {
+  CHECK_ON_MAIN_THREAD();
   for (const auto& scene : connected()) {
     if (scene.get() == object) return scene;
   }
@@ -26,16 +27,17 @@ std::shared_ptr<Scene> Scene::connectedScene(const void* object) {
 }
 
 void Scene::addConnectedScene(std::shared_ptr<Scene> scene) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (scene && !connectedScene(scene.get())) connected().push_back(std::move(scene));
 }
 
 void Scene::removeConnectedScene(const Scene* scene) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   std::erase_if(connected(), [scene](const std::shared_ptr<Scene>& s) { return s.get() == scene; });
 }
 
 std::vector<std::shared_ptr<Window>> WindowScene::windows() const {
+  CHECK_ON_MAIN_THREAD();
   std::vector<std::shared_ptr<Window>> list;
   for (const auto& w : windows_) {
     if (auto held = w.lock()) list.push_back(std::move(held));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/runtime/RuntimeObject.h"
 #include "platform/uikit/SceneSession.h"
 
@@ -18,19 +19,20 @@ namespace platform {
 // In lifecycle order: a scene moves one place at a time (see SceneEvents).
 enum class SceneActivationState { Unattached, Background, ForegroundInactive, ForegroundActive };
 
+// Any thread: a plain value.
 inline int lifecycleRank(SceneActivationState state) { return static_cast<int>(state); }
 
 class Scene : public RuntimeObject, public std::enable_shared_from_this<Scene> {
 public:
   explicit Scene(SceneSession session) : session_(std::move(session)) {}
 
-  const SceneSession& session() const { return session_; }
+  const SceneSession& session() const { CHECK_ON_MAIN_THREAD(); return session_; }
 
-  const std::shared_ptr<RuntimeObject>& delegate() const { return delegate_; }
-  void setDelegate(std::shared_ptr<RuntimeObject> delegate) { delegate_ = std::move(delegate); }
+  const std::shared_ptr<RuntimeObject>& delegate() const { CHECK_ON_MAIN_THREAD(); return delegate_; }
+  void setDelegate(std::shared_ptr<RuntimeObject> delegate) { CHECK_ON_MAIN_THREAD(); delegate_ = std::move(delegate); }
 
-  SceneActivationState activationState() const { return activationState_; }
-  void setActivationState(SceneActivationState state) { activationState_ = state; }
+  SceneActivationState activationState() const { CHECK_ON_MAIN_THREAD(); return activationState_; }
+  void setActivationState(SceneActivationState state) { CHECK_ON_MAIN_THREAD(); activationState_ = state; }
 
   static std::vector<std::shared_ptr<Scene>> connectedScenes();
   // The connected scene whose identity is `object`; none otherwise.

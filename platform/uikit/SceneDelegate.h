@@ -5,7 +5,8 @@
 // defaults stand for a delegate that does not implement a callback: nothing
 // happens, and a shortcut action's completion is not called. A delegate's
 // window, when it has one, is its runtime property "window"
-// (a std::shared_ptr<Window>).
+// (a std::shared_ptr<Window>). The main thread is the caller's promise:
+// SceneEvents checks it; these defaults do not.
 #include <functional>
 #include <memory>
 #include <vector>

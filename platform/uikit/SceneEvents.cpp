@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Application.h"
@@ -62,8 +62,9 @@ std::string nextSessionIdentifier() {
 }  // namespace
 
 std::shared_ptr<Scene> SceneEvents::connect(const SceneConnectionRequest& request) {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   SceneSession session{nextSessionIdentifier(), request.role};
   std::optional<std::string> delegateClass = request.delegateClassName;
   if (!delegateClass) {
@@ -86,14 +87,14 @@ std::shared_ptr<Scene> SceneEvents::connect(const SceneConnectionRequest& reques
 }
 
 void SceneEvents::disconnect(const std::shared_ptr<Scene>& scene) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (!scene) return;
   setActivationState(scene, SceneActivationState::Unattached);
   Scene::removeConnectedScene(scene.get());
 }
 
 void SceneEvents::setActivationState(const std::shared_ptr<Scene>& scene, SceneActivationState state) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (!scene) return;
   // Unattached -> Background is no step of its own: the scene enters the
   // foreground on its way only when it goes there.
@@ -107,18 +108,18 @@ void SceneEvents::setActivationState(const std::shared_ptr<Scene>& scene, SceneA
 }
 
 void SceneEvents::openURLContexts(const std::shared_ptr<Scene>& scene, const std::vector<URLContext>& contexts) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (auto delegate = sceneDelegate(scene)) delegate->openURLContexts(scene, contexts);
 }
 
 void SceneEvents::continueUserActivity(const std::shared_ptr<Scene>& scene, const UserActivity& activity) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (auto delegate = sceneDelegate(scene)) delegate->continueUserActivity(scene, activity);
 }
 
 void SceneEvents::performShortcutAction(const std::shared_ptr<WindowScene>& scene, const ShortcutItem& item,
                                         std::function<void(bool)> completion) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (auto delegate = sceneDelegate(scene)) delegate->performActionForShortcutItem(scene, item, std::move(completion));
 }
 

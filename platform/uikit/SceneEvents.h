@@ -1,7 +1,7 @@
 #pragma once
 // The simulated system's side of scenes: what the phone does when a scene
 // connects and while it runs, for tests and the scenario runner. Main thread
-// only (asserted).
+// only (checked).
 //
 // connect(request), in this order:
 //   1. The delegate class: the request's own (the host's scene manifest, or

@@ -1,6 +1,6 @@
 #include "platform/uikit/SystemEvents.h"
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Application.h"
@@ -55,8 +55,9 @@ OpenURLOptions openURLOptionsOfLaunch(const LaunchOptions& options) {
 }  // namespace
 
 std::shared_ptr<ApplicationDelegate> SystemEvents::installDelegate(const std::string& className) {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   auto cls = ClassRegistry::lookup(className);
   if (!cls) return nullptr;
   auto delegate = std::dynamic_pointer_cast<ApplicationDelegate>(cls->makeInstance());
@@ -65,12 +66,14 @@ std::shared_ptr<ApplicationDelegate> SystemEvents::installDelegate(const std::st
 }
 
 std::shared_ptr<ApplicationDelegate> SystemEvents::delegate() {
+  CHECK_ON_MAIN_THREAD();
   return std::dynamic_pointer_cast<ApplicationDelegate>(Application::shared().delegate());
 }
 
 bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPlacement placement) {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   app.setState(placement == LaunchPlacement::Background ? ApplicationState::Background : ApplicationState::Inactive);
   bool result = true;
   withDelegate([&](ApplicationDelegate& d) {
@@ -87,8 +90,9 @@ bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPla
 }
 
 void SystemEvents::resignActive() {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   withDelegate([&](ApplicationDelegate& d) { d.willResignActive(app); });
   moveScenes(SceneActivationState::ForegroundInactive, true, kSceneWillDeactivateNotification);
   post(kApplicationWillResignActiveNotification);
@@ -96,8 +100,9 @@ void SystemEvents::resignActive() {
 }
 
 void SystemEvents::enterBackground() {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   // A phone never leaves from active without resigning it first.
   if (app.state() == ApplicationState::Active) resignActive();
   app.setState(ApplicationState::Background);
@@ -107,8 +112,9 @@ void SystemEvents::enterBackground() {
 }
 
 void SystemEvents::enterForeground() {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   withDelegate([&](ApplicationDelegate& d) { d.willEnterForeground(app); });
   moveScenes(SceneActivationState::ForegroundInactive, false, kSceneWillEnterForegroundNotification);
   post(kApplicationWillEnterForegroundNotification);
@@ -116,8 +122,9 @@ void SystemEvents::enterForeground() {
 }
 
 void SystemEvents::becomeActive() {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   // Nor comes back from the background without entering the foreground.
   if (app.state() == ApplicationState::Background) enterForeground();
   app.setState(ApplicationState::Active);
@@ -127,30 +134,34 @@ void SystemEvents::becomeActive() {
 }
 
 void SystemEvents::terminate() {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   withDelegate([&](ApplicationDelegate& d) { d.willTerminate(app); });
   post(kApplicationWillTerminateNotification);
 }
 
 void SystemEvents::memoryWarning() {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   withDelegate([&](ApplicationDelegate& d) { d.didReceiveMemoryWarning(app); });
   post(kApplicationDidReceiveMemoryWarningNotification);
 }
 
 bool SystemEvents::openURL(const URL& url, const OpenURLOptions& options) {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   bool handled = false;
   withDelegate([&](ApplicationDelegate& d) { handled = d.openURL(app, url, options); });
   return handled;
 }
 
 bool SystemEvents::continueUserActivity(const UserActivity& activity, RestorationHandler handler) {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   bool handled = false;
   withDelegate([&](ApplicationDelegate& d) { handled = d.continueUserActivity(app, activity, std::move(handler)); });
   return handled;
@@ -158,8 +169,9 @@ bool SystemEvents::continueUserActivity(const UserActivity& activity, Restoratio
 
 std::optional<SceneConfiguration> SystemEvents::configurationForConnecting(const SceneSession& session,
                                                                            const SceneConnectionOptions& options) {
+  CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   std::optional<SceneConfiguration> configuration;
   withDelegate([&](ApplicationDelegate& d) { configuration = d.configurationForConnecting(app, session, options); });
   return configuration;

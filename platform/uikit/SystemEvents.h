@@ -1,6 +1,6 @@
 #pragma once
 // The simulated system's side of UIKit: what the phone does to an app, for
-// tests and the scenario runner. Main thread only (asserted).
+// tests and the scenario runner. Main thread only (checked).
 //
 // Each transition first sets the application's state where the phone does,
 // then calls the matching callback of the application's delegate (when the

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/ColorRGBA.h"
 #include "platform/runtime/RuntimeObject.h"
 #include "platform/uikit/GestureRecognizer.h"
@@ -21,20 +22,20 @@ class Layer;
 class View : public RuntimeObject, public std::enable_shared_from_this<View> {
 public:
   explicit View(Rect frame = {}) : frame_(frame) {}
-  static std::shared_ptr<View> make(Rect frame = {}) { return std::make_shared<View>(frame); }
+  static std::shared_ptr<View> make(Rect frame = {}) { CHECK_ON_MAIN_THREAD(); return std::make_shared<View>(frame); }
 
-  Rect frame() const { return frame_; }
-  void setFrame(Rect frame) { frame_ = frame; }
-  Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+  Rect frame() const { CHECK_ON_MAIN_THREAD(); return frame_; }
+  void setFrame(Rect frame) { CHECK_ON_MAIN_THREAD(); frame_ = frame; }
+  Rect bounds() const { CHECK_ON_MAIN_THREAD(); return {0, 0, frame_.width, frame_.height}; }
 
-  bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  bool isHidden() const { CHECK_ON_MAIN_THREAD(); return hidden_; }
+  void setHidden(bool hidden) { CHECK_ON_MAIN_THREAD(); hidden_ = hidden; }
 
-  const std::optional<ColorRGBA>& backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(std::optional<ColorRGBA> color) { backgroundColor_ = color; }
+  const std::optional<ColorRGBA>& backgroundColor() const { CHECK_ON_MAIN_THREAD(); return backgroundColor_; }
+  void setBackgroundColor(std::optional<ColorRGBA> color) { CHECK_ON_MAIN_THREAD(); backgroundColor_ = color; }
 
-  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
-  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  const std::vector<std::shared_ptr<View>>& subviews() const { CHECK_ON_MAIN_THREAD(); return subviews_; }
+  std::shared_ptr<View> superview() const { CHECK_ON_MAIN_THREAD(); return superview_.lock(); }
   // Moves `view` from its old superview (if any) to the end of this one's.
   void addSubview(const std::shared_ptr<View>& view);
   void removeFromSuperview();
@@ -42,7 +43,10 @@ public:
   // The view's layer (Layer.h), for rendering.
   Layer layer() const;
   // This view's own recognisers (not its subviews'); adding one twice keeps one entry.
-  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+    CHECK_ON_MAIN_THREAD();
+    return gestureRecognizers_;
+  }
   void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
   void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
 

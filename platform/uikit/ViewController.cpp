@@ -3,9 +3,12 @@
 #include <atomic>
 #include <algorithm>
 
+#include "platform/dispatch/ThreadChecker.h"
+
 namespace platform {
 
 const std::shared_ptr<View>& ViewController::view() {
+  CHECK_ON_MAIN_THREAD();
   if (!view_ && !loading_) {
     loading_ = true;
     loadView();
@@ -19,12 +22,14 @@ const std::shared_ptr<View>& ViewController::view() {
 void ViewController::loadView() { view_ = View::make(); }
 
 void ViewController::present(std::shared_ptr<ViewController> controller) {
+  CHECK_ON_MAIN_THREAD();
   if (presented_) presented_->presenting_.reset();
   presented_ = std::move(controller);
   if (presented_) presented_->presenting_ = weak_from_this();
 }
 
 void ViewController::dismissPresented() {
+  CHECK_ON_MAIN_THREAD();
   if (presented_) presented_->presenting_.reset();
   presented_ = nullptr;
 }
@@ -36,15 +41,17 @@ std::atomic<int>& rotationAttemptCount() {
 }
 }  // namespace
 
-void ViewController::attemptRotationToDeviceOrientation() { ++rotationAttemptCount(); }
-int ViewController::rotationAttempts() { return rotationAttemptCount().load(); }
+void ViewController::attemptRotationToDeviceOrientation() { CHECK_ON_MAIN_THREAD(); ++rotationAttemptCount(); }
+int ViewController::rotationAttempts() { CHECK_ON_MAIN_THREAD(); return rotationAttemptCount().load(); }
 std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  CHECK_ON_MAIN_THREAD();
   if (auto navigation = navigationController_.lock()) return navigation;
   if (auto parent = parent_.lock()) return parent->navigationController();
   return nullptr;
 }
 
 void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+  CHECK_ON_MAIN_THREAD();
   if (!child || child.get() == this) return;
   child->removeFromParent();
   child->parent_ = weak_from_this();
@@ -52,6 +59,7 @@ void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
 }
 
 void ViewController::removeFromParent() {
+  CHECK_ON_MAIN_THREAD();
   auto parent = parent_.lock();
   parent_.reset();
   if (!parent) return;

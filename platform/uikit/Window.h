@@ -6,6 +6,7 @@
 // weakly; see WindowScene.h). Main thread only.
 #include <memory>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
 
@@ -16,9 +17,15 @@ class WindowScene;
 class Window : public View {
 public:
   explicit Window(Rect frame = {}) : View(frame) { setHidden(true); }
-  static std::shared_ptr<Window> make(Rect frame = {}) { return std::make_shared<Window>(frame); }
+  static std::shared_ptr<Window> make(Rect frame = {}) {
+    CHECK_ON_MAIN_THREAD();
+    return std::make_shared<Window>(frame);
+  }
 
-  const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+  const std::shared_ptr<ViewController>& rootViewController() const {
+    CHECK_ON_MAIN_THREAD();
+    return rootViewController_;
+  }
   // Replaces the root view controller; its view becomes the window's only
   // content view.
   void setRootViewController(std::shared_ptr<ViewController> controller);
@@ -26,7 +33,7 @@ public:
   void makeKeyAndVisible();
   bool isKeyWindow() const;
 
-  std::shared_ptr<WindowScene> windowScene() const { return windowScene_.lock(); }
+  std::shared_ptr<WindowScene> windowScene() const { CHECK_ON_MAIN_THREAD(); return windowScene_.lock(); }
   // Moves the window into `scene` (out of its former one); none leaves it
   // without a scene.
   void setWindowScene(const std::shared_ptr<WindowScene>& scene);

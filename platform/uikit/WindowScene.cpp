@@ -1,12 +1,13 @@
 #include "platform/uikit/WindowScene.h"
 
-#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/uikit/Window.h"
 
 namespace platform {
 
 std::shared_ptr<WindowScene> WindowScene::make(std::string name, SceneActivationState state) {
+  CHECK_ON_MAIN_THREAD();
   auto scene = std::make_shared<WindowScene>(SceneSession{std::move(name), SceneSessionRole::WindowApplication});
   scene->setActivationState(state);
   return scene;
@@ -19,7 +20,7 @@ CallRecorder<GeometryRequest>& WindowScene::geometryRequests() {
 
 void WindowScene::requestGeometryUpdate(const WindowSceneGeometryPreferencesIOS& preferences,
                                         GeometryErrorHandler errorHandler) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   geometryRequests().record({name(), preferences.interfaceOrientations});
   if (!refusal_ || !errorHandler) return;
   MainQueue::shared().post([error = *refusal_, handler = std::move(errorHandler)] { handler(error); });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/foundation/Error.h"
 #include "platform/uikit/Scene.h"
@@ -40,14 +41,15 @@ public:
   static std::shared_ptr<WindowScene> make(std::string name,
                                            SceneActivationState state = SceneActivationState::ForegroundActive);
 
-  const std::string& name() const { return session().persistentIdentifier; }
+  const std::string& name() const { CHECK_ON_MAIN_THREAD(); return session().persistentIdentifier; }
   std::vector<std::shared_ptr<Window>> windows() const;
 
   using GeometryErrorHandler = std::function<void(const Error&)>;
   void requestGeometryUpdate(const WindowSceneGeometryPreferencesIOS& preferences, GeometryErrorHandler errorHandler);
   // Requests fail with `error` while it is set; none accepts them again.
-  void setGeometryRefusal(std::optional<Error> error) { refusal_ = std::move(error); }
+  void setGeometryRefusal(std::optional<Error> error) { CHECK_ON_MAIN_THREAD(); refusal_ = std::move(error); }
 
+  // Any thread, like every recorder.
   static CallRecorder<GeometryRequest>& geometryRequests();
 
 private:

@@ -1,6 +1,6 @@
 #include "platform/usernotifications/UserNotificationCenter.h"
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace platform {
 
@@ -25,7 +25,7 @@ CallRecorder<NotificationDelivery>& UserNotificationCenter::deliveries() {
 }
 
 void UserNotificationCenter::present(const UserNotification& notification) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   auto d = delegate();
   if (!d || !d->responds(UserNotificationCenterDelegate::Callback::WillPresent)) return;
   const std::string identifier = notification.request.identifier;
@@ -35,7 +35,7 @@ void UserNotificationCenter::present(const UserNotification& notification) {
 }
 
 void UserNotificationCenter::respond(const NotificationResponse& response) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   const std::string identifier = response.notification.request.identifier;
   auto done = [identifier] { deliveries().record({NotificationDelivery::Kind::ResponseCompleted, identifier, 0}); };
   auto d = delegate();

@@ -7,8 +7,8 @@
 // implements the callback, else answers as the phone does (nothing is
 // presented; a response completes at once). The options the delegate
 // answered and the completions that ran are recorded. The delegate is read
-// and set on any thread; present() and respond() are main thread only
-// (asserted) and call the delegate outside the center's lock.
+// and set on any thread; present() and respond() belong to the main thread
+// (checked) and call the delegate outside the center's lock.
 #include <memory>
 
 #include "platform/foundation/CallRecorder.h"
@@ -31,11 +31,14 @@ public:
   std::shared_ptr<UserNotificationCenterDelegate> delegate() const EXCLUDES(mutex_);
   void setDelegate(const std::shared_ptr<UserNotificationCenterDelegate>& delegate) EXCLUDES(mutex_);
 
+  // Main thread only.
   void present(const UserNotification& notification) EXCLUDES(mutex_);
+  // Main thread only.
   void respond(const NotificationResponse& response) EXCLUDES(mutex_);
 
   // What the delegate answered, in order: presentation options given and
   // response completions called.
+  // Any thread, like every recorder.
   static CallRecorder<NotificationDelivery>& deliveries();
 
 private:

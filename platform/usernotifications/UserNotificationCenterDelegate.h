@@ -3,7 +3,8 @@
 // optional: a delegate says which it implements through responds(), and the
 // center (or a proxy that forwards to a delegate) calls only those. The
 // completion handlers may be called later and from any thread, once.
-// Callbacks arrive on the main thread. Not a runtime object of its own, so
+// Callbacks arrive on the main thread, the caller's promise (the center
+// checks its present() and respond()). Not a runtime object of its own, so
 // that an application-delegate subscriber can take this role too.
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Device.h"
@@ -60,7 +60,7 @@ int deviceOrientationFor(platform::InterfaceOrientationMask mask) {
 }
 
 void applyOrientation(platform::InterfaceOrientationMask mask) {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (platform::Device::current().isSystemVersionAtLeast(16)) {
     applyByGeometryRequest(mask);
   } else {

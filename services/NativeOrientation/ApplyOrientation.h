@@ -10,6 +10,7 @@ namespace tessaly {
 
 // The device-orientation value for a mask below iOS 16: 3 (landscape left)
 // with bit 8, else 4 (landscape right) with bit 16, else 1 (portrait).
+// Any thread: a plain value.
 int deviceOrientationFor(platform::InterfaceOrientationMask mask);
 
 void applyOrientation(platform::InterfaceOrientationMask mask);

@@ -1,6 +1,6 @@
 #include "services/NativeOrientation/OrientationLock.h"
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace tessaly {
 namespace {
@@ -13,12 +13,12 @@ platform::InterfaceOrientationMask& lockedMask() {
 }  // namespace
 
 platform::InterfaceOrientationMask OrientationLock::mask() {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   return lockedMask();
 }
 
 void OrientationLock::setMask(platform::InterfaceOrientationMask mask) {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   lockedMask() = mask;
 }
 

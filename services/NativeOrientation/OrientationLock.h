@@ -2,7 +2,7 @@
 // The process-wide orientation lock: the interface-orientation mask that the
 // app answers the system's supported-orientations question with. Not
 // persisted, so every launch starts with all but upside down (26). Read and
-// changed on the main thread only (checked), so it needs no lock.
+// changed on the main thread only, so it needs no lock. Main thread only.
 #include <string>
 
 #include "platform/uikit/UIKitTypes.h"
@@ -22,6 +22,7 @@ struct OrientationMasks {
   platform::InterfaceOrientationMask stored;
   platform::InterfaceOrientationMask requested;
 };
+// Any thread: a plain value.
 OrientationMasks masksForOrientation(const std::string& orientation);
 
 }  // namespace tessaly

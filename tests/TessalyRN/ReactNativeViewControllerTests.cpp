@@ -3,6 +3,7 @@
 #include "TessalyRN/ReactNativeHostManager.h"
 #include "TessalyRN/ReactNativeView.h"
 #include "TessalyRN/ReactNativeViewController.h"
+#include "platform/dispatch/Executor.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
@@ -98,6 +99,19 @@ TEST_F(ScreensTest, popToNativeReadsAnimatedAndPopsLaterOnTheMainQueue) {
     env_.settle();
     EXPECT_EQ(pops(), (std::vector<std::pair<std::string, bool>>{{"Reader", c.animated}}));
   }
+}
+
+// The host and the brownfield messages post from any thread: the handlers
+// run there and leave every step of navigation to the main queue.
+TEST_F(ScreensTest, bothNotificationsMayComeFromAnotherThread) {
+  auto screen = push("Reader");
+  platform::spawnTask([] {
+    NotificationCenter::defaultCenter().post(kSetNativeBackEnabledNotification, nullptr, {{"enabled", false}});
+    NotificationCenter::defaultCenter().post(kPopToNativeNotification, nullptr, {{"animated", true}});
+  });
+  env_.settle();
+  EXPECT_EQ(enabledFlags(), (std::vector<bool>{false, false, false, true, true}));
+  EXPECT_EQ(pops(), (std::vector<std::pair<std::string, bool>>{{"Reader", true}}));
 }
 
 TEST_F(ScreensTest, setNativeBackEnabledSwitchesOnlyPanRecognisersOfTheNavigationView) {

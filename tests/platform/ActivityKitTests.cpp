@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include "platform/activitykit/Activity.h"
 #include "platform/testing/TestEnvironment.h"
@@ -183,6 +185,73 @@ TEST_F(ActivityKitTest, requestsAndRemoteStartsArriveOnTheStreamOfNewActivities)
   EXPECT_EQ(remote->id(), *pushed);
   EXPECT_EQ(remote->contentState().text, "p");
   EXPECT_TRUE(remote->pushToken().has_value());
+}
+
+// The sinks are the app's code: they run without the centre's lock (one
+// that calls back into the centre would deadlock under it) and see the
+// arrivals one at a time, in the system's order, whichever thread added them.
+TEST_F(ActivityKitTest, arrivalSinksRunOutsideTheLockInTheSystemsOrder) {
+  auto& center = ActivityCenter::shared();
+  std::vector<std::string> arrived;  // only one thread delivers at a time, so no lock
+  center.addActivitySink("TestAttributes", [&](const std::string& id) {
+    EXPECT_TRUE(center.snapshot(id).has_value());
+    arrived.push_back(id);
+    return true;
+  });
+  constexpr int kThreads = 4;
+  constexpr int kEach = 25;
+  std::vector<std::thread> starters;
+  std::vector<std::future<void>> done;
+  for (int t = 0; t < kThreads; ++t) {
+    std::promise<void> finished;
+    done.push_back(finished.get_future());
+    starters.emplace_back([finished = std::move(finished), t]() mutable {
+      for (int i = 0; i < kEach; ++i) {
+        if (i % 2 == 0) {
+          request(std::to_string(t));
+        } else {
+          ActivityCenter::shared().pushStart("TestAttributes", Json::object(), Json{{"text", "p"}});
+        }
+      }
+      finished.set_value();
+    });
+  }
+  for (auto& each : done) {
+    // A sink under the lock never returns; stop with the reason instead of hanging.
+    if (each.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      fatalError("an arrival sink blocked: it ran under the centre's lock");
+    }
+  }
+  for (auto& starter : starters) starter.join();
+  EXPECT_EQ(arrived, center.activityIds("TestAttributes"));
+  EXPECT_EQ(arrived.size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+// Reading is not a clock: past a stale date and past the time a dismissed
+// activity is kept, the reads still give what the timers have not yet
+// changed, and push nothing into the streams; the due timers then move both.
+TEST_F(ActivityKitTest, readsChangeNothingTheTimersMoveStalenessAndForgetting) {
+  auto& center = ActivityCenter::shared();
+  auto activity = request("a", Date::fromMilliseconds(Clock::nowMs() + 1000));
+  auto dismissed = request("d");
+  center.dismiss(dismissed.id());
+  auto states = activity.activityStateUpdates();
+  Clock::setManualUptime(Clock::uptime() + kForgetDismissedAfter + std::chrono::seconds(1));
+
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Active);
+  EXPECT_EQ(center.snapshot(activity.id())->state, ActivityLifecycleState::Active);
+  EXPECT_EQ(center.snapshots("TestAttributes").size(), 2u);
+  EXPECT_TRUE(center.snapshot(dismissed.id()).has_value());
+  EXPECT_EQ(TestActivity::activities().size(), 2u);
+  EXPECT_EQ(TestActivity::running().size(), 1u);
+  EXPECT_EQ(center.latestRunningActivityId(), activity.id());
+  EXPECT_EQ(center.snapshot(activity.id())->stateSubscriptions, 1u);
+
+  env_.settle();  // the timers that are due fire now
+  EXPECT_EQ(activity.activityState(), ActivityLifecycleState::Stale);
+  EXPECT_FALSE(center.snapshot(dismissed.id()).has_value());
+  EXPECT_EQ(TestActivity::activities().size(), 1u);
+  EXPECT_EQ(drain(states, 1), std::vector{ActivityLifecycleState::Stale});
 }
 
 TEST_F(ActivityKitTest, refusalsCarryTheirDescription) {

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/log/LogSink.h"
@@ -166,8 +167,8 @@ TEST_F(ModuleHostTest, eventsReachListenersAndObservingFollowsThem) {
 
 TEST_F(ModuleHostTest, aLogListenerMayAskTheHostAboutTheUndeclaredEventItHears) {
   std::vector<std::string> namesSeen;
-  auto logs = std::make_unique<Subscription>(
-      LogSink::debug().addListener([&](LogSinkKind, const std::string&) { namesSeen = host_->moduleNames(); }));
+  const Subscription logs =
+      LogSink::debug().addListener([&](LogSinkKind, const std::string&) { namesSeen = host_->moduleNames(); });
   // On a thread of its own, so that a hang fails the test instead of the run.
   std::promise<void> sent;
   auto done = sent.get_future();
@@ -175,10 +176,9 @@ TEST_F(ModuleHostTest, aLogListenerMayAskTheHostAboutTheUndeclaredEventItHears) 
     module_->sendEvent("undeclared");
     sent.set_value();
   });
+  // A sender that never returns cannot be joined: stop with the reason.
   if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    sender.detach();
-    (void)logs.release();  // its listener never returns
-    FAIL() << "the log listener blocked on the host's lock";
+    fatalError("the log listener blocked on the host's lock");
   }
   sender.join();
   EXPECT_EQ(namesSeen, (std::vector<std::string>{"Echo"}));
