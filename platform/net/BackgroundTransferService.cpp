@@ -5,6 +5,7 @@
 
 #include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/BackgroundURLSession.h"
 #include "platform/net/URLError.h"
@@ -375,7 +376,7 @@ std::vector<std::string> BackgroundTransferService::identifiersWithWaitingEvents
 
 void BackgroundTransferService::deliverEventsToApplication(const std::string& identifier,
                                                            std::function<void()> onCompleted) {
-  assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   auto delegate = SystemEvents::delegate();
   if (!delegate) return;
   delegate->handleEventsForBackgroundURLSession(Application::shared(), identifier, [this, identifier, onCompleted] {

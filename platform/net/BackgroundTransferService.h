@@ -69,7 +69,7 @@ public:
   bool waitForTransfers(std::chrono::milliseconds bound) EXCLUDES(mutex_);
   // Identifiers with finished results that no session has received yet.
   std::vector<std::string> identifiersWithWaitingEvents() EXCLUDES(mutex_);
-  // Main thread: hands the application delegate the background events of
+  // Main thread only. Hands the application delegate the background events of
   // `identifier`, with a completion handler that the service counts.
   void deliverEventsToApplication(const std::string& identifier, std::function<void()> onCompleted = nullptr);
   std::int64_t completionHandlerCalls(const std::string& identifier) EXCLUDES(mutex_);
