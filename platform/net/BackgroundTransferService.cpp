@@ -283,7 +283,7 @@ void BackgroundTransferService::forget(const std::string& identifier, std::uint6
   auto& entry = identifierLocked(identifier);
   auto it = entry.records.find(id);
   if (it == entry.records.end()) return;
-  if (it->second.file) FileManager::removeItem(*it->second.file);
+  if (it->second.file) FileManager::removeFile(*it->second.file);
   entry.records.erase(it);
   saveLocked(identifier);
 }

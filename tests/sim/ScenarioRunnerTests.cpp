@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/FileManager.h"
+#include "platform/testing/ImageWriters.h"
+#include "platform/testing/PlantedFiles.h"
 #include "tests/NativeCrashLogger/TestTlsServer.h"
 
 extern char** environ;
@@ -343,23 +347,145 @@ TEST_F(ScenarioRunnerTest, theRunnerRemovesTheSandboxItMadeWhenItQuits) {
   EXPECT_TRUE(fs::exists(named / "Bundles"));
 }
 
-TEST_F(ScenarioRunnerTest, aDamagedSandboxIsRefusedWithAnErrorBeforeLaunching) {
-  const fs::path sandbox = dir_ / "sandbox";
-  const json launch = {{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}};
-  ASSERT_EQ(play(launch.dump() + "\n").exitStatus, 0);
-  const fs::path bundle = sandbox / "Bundles" / "Tessaly.app" / "Frameworks" / "TessalyRN.framework" / "main.jsbundle";
-  ASSERT_TRUE(fs::is_regular_file(bundle));
-  fs::remove(bundle);
-  fs::create_directories(bundle / "inside");
+// What an edit of the sandbox between two runs may plant where the device
+// keeps its own folders and files, and what the next run does about it: a
+// layout of the wrong kind (a link or a file where it has a folder, a link
+// or a folder where it has a file) is a damaged sandbox and nothing is
+// launched; otherwise the run goes on, writes through no link and removes no
+// folder tree on the strength of a name read from a file. In every case a
+// folder outside the sandbox stays exactly as it was.
+TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbox) {
+  namespace planted = platform::testing;
+  const fs::path laidOut = dir_ / "laid-out";
+  ASSERT_EQ(play(json{{"launch", {{"mode", "app"}, {"sandbox", laidOut.string()}}}}.dump() + "\n").exitStatus, 0);
+  const std::string marro = "AppGroups/group.org.reactjs.native.Quorra.App.Marro";
+  const std::string javaScript = "Bundles/Tessaly.app/Frameworks/TessalyRN.framework/main.jsbundle";
+  const std::string sessionFolder = "Library/BackgroundTransfers/com.quorra.app.live-activity-covers";
+  const auto linkTo = [](const std::string& at, const std::string& target) {
+    return [at, target](const fs::path& sandbox, const fs::path& outside) {
+      planted::plantLink(sandbox / at, outside / target);
+    };
+  };
+  // A finished transfer whose stored file names something outside.
+  const auto taskFileNaming = [sessionFolder](std::function<std::string(const fs::path&)> file) {
+    return [sessionFolder, file](const fs::path& sandbox, const fs::path& outside) {
+      const json task = {{"id", 1},
+                         {"url", "http://127.0.0.1:9/cover.png"},
+                         {"description", ""},
+                         {"state", "finished"},
+                         {"error", {{"domain", "NSURLErrorDomain"}, {"code", -1004}, {"description", "refused"}}},
+                         {"file", file(outside)}};
+      platform::FileManager::writeAtomically(sandbox / sessionFolder / "tasks.json",
+                                             json{{"tasks", {task}}, {"nextId", 2}}.dump());
+    };
+  };
+  const auto regularFileAt = [](const std::string& at) {
+    return [at](const fs::path& sandbox) { EXPECT_TRUE(platform::FileManager::isRegularFile(sandbox / at)) << at; };
+  };
+  using Plant = std::function<void(const fs::path& sandbox, const fs::path& outside)>;
+  using Check = std::function<void(const fs::path& sandbox)>;
+  struct Case {
+    std::string name;
+    Plant plant;
+    // The path the launch names as damaged, and what it is not; none when
+    // the launch goes on.
+    std::string damaged;
+    std::string isNot;
+    std::string lines;  // after the launch
+    json launch;        // more fields of the launch
+    Check check;
+  };
+  const auto refused = [](std::string name, Plant plant, std::string damaged, std::string isNot,
+                          std::string lines = "", json launch = json::object(), Check check = nullptr) {
+    return Case{std::move(name), std::move(plant), std::move(damaged), std::move(isNot),
+                std::move(lines), std::move(launch), std::move(check)};
+  };
+  const auto goesOn = [](std::string name, Plant plant, std::string lines, Check check = nullptr) {
+    return Case{std::move(name), std::move(plant), "", "", std::move(lines), json::object(), std::move(check)};
+  };
+  const std::string crumb = "{\"call\": \"NativeCrashLogger.addBreadcrumb\", \"args\": [{\"m\": 1}]}\n";
+  const Case cases[] = {
+      refused("the app-group container is a link", linkTo(marro, ""), marro, "a folder",
+              "{\"call\": \"ActivityController.saveImageToSharedGroup\", \"args\": [\"http://127.0.0.1:9/a.png\"]}\n"),
+      refused("the caches are a link", linkTo("Library/Caches", ""), "Library/Caches", "a folder", crumb),
+      refused("the library is a link", linkTo("Library", ""), "Library", "a folder", crumb),
+      refused("the preferences are a link", linkTo("Library/Preferences", ""), "Library/Preferences", "a folder"),
+      refused("tmp is a link", linkTo("tmp", ""), "tmp", "a folder"),
+      refused("a transfer session's folder is a link", linkTo(sessionFolder, "sub"), sessionFolder, "a folder"),
+      refused("the main bundle is a link", linkTo("Bundles/Tessaly.app", "sub"), "Bundles/Tessaly.app", "a folder"),
+      refused("the app-group container is a file",
+              [&](const fs::path& sandbox, const fs::path&) {
+                fs::remove_all(sandbox / marro);
+                platform::FileManager::writeAtomically(sandbox / marro, "a file");
+              },
+              marro, "a folder"),
+      refused("the caches are a FIFO",
+              [](const fs::path& sandbox, const fs::path&) {
+                planted::plant(planted::PlantedFile::Fifo, sandbox / "Library/Caches", "");
+              },
+              "Library/Caches", "a folder"),
+      refused("the JavaScript bundle is a folder",
+              [&](const fs::path& sandbox, const fs::path&) {
+                fs::remove(sandbox / javaScript);
+                fs::create_directories(sandbox / javaScript / "inside");
+              },
+              javaScript, "a regular file"),
+      refused("the JavaScript bundle is a link", linkTo(javaScript, "witness.txt"), javaScript, "a regular file"),
+      refused("the boot splash is a folder and the launch has none",
+              [](const fs::path& sandbox, const fs::path&) {
+                const fs::path storyboard = sandbox / "Bundles/Tessaly.app/BootSplash.storyboardc";
+                fs::remove(storyboard);
+                platform::FileManager::writeAtomically(storyboard / "inside.json", "{}");
+              },
+              "Bundles/Tessaly.app/BootSplash.storyboardc", "a regular file", "", {{"bootSplash", false}},
+              regularFileAt("Bundles/Tessaly.app/BootSplash.storyboardc/inside.json")),
+      goesOn("a stored transfer names a folder outside by climbing",
+             taskFileNaming([](const fs::path&) { return "../../../../outside/sub"; }), "{\"settle\": true}\n"),
+      goesOn("a stored transfer names a folder outside by its path",
+             taskFileNaming([](const fs::path& outside) { return (outside / "sub").string(); }),
+             "{\"settle\": true}\n"),
+      goesOn("the user defaults are a link", linkTo("Library/Preferences/defaults.json", "witness.txt"),
+             "{\"call\": \"ActivityController.saveImageToSharedGroup\", \"args\": [\"no url\"]}\n",
+             regularFileAt("Library/Preferences/defaults.json")),
+      goesOn("the crash logger's state is a link", linkTo("Library/Caches/native-crash-logger-state.json", "witness.txt"),
+             crumb, regularFileAt("Library/Caches/native-crash-logger-state.json")),
+      goesOn("the crash report's temporary is a link",
+             linkTo("Library/Caches/crash-report.json.tmp-crash", "witness.txt"),
+             "{\"call\": \"NativeCrashLogger.start\", \"args\": [true]}\n"
+             "{\"call\": \"NativeCrashLogger.forceCrash\", \"args\": [\"abort\"]}\n{\"advance\": 200}\n",
+             regularFileAt("Library/Caches/crash-report.json")),
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / c.name, sandbox = root / "sandbox", outside = root / "outside";
+    fs::create_directories(root);
+    fs::copy(laidOut, sandbox, fs::copy_options::recursive);
+    platform::FileManager::writeAtomically(outside / "witness.txt", "outside");
+    platform::FileManager::writeAtomically(outside / "crash-report.json.tmp-unrelated", "another program's");
+    platform::FileManager::writeAtomically(outside / "cover.png",
+                                           planted::pngFile(planted::solid(8, 8, planted::kGreen)));
+    platform::FileManager::writeAtomically(outside / "sub" / "inside.txt", "inside");
+    c.plant(sandbox, outside);
+    const auto before = planted::treeOf(outside);
 
-  const RunnerRun run = play(launch.dump() + "\n{\"call\": \"ActivityController.listOfActivities\", \"id\": \"0\"}\n");
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.signal, 0);
-  const auto errors = withKey(run, "error");
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0]["error"], "damaged sandbox: " + bundle.string() + " is not a regular file");
-  EXPECT_EQ(errors[1]["error"], "not launched: start with a \"launch\" line");
-  EXPECT_TRUE(withKey(run, "log").empty());  // nothing of the launch ran
+    json launch = {{"mode", "app"}, {"sandbox", sandbox.string()}};
+    launch.update(c.launch);
+    const RunnerRun run = play(json{{"launch", launch}}.dump() +
+                               "\n{\"call\": \"ActivityController.listOfActivities\", \"id\": \"probe\"}\n" + c.lines);
+    EXPECT_EQ(planted::treeOf(outside), before);
+    const auto errors = withKey(run, "error");
+    if (!c.damaged.empty()) {
+      const std::vector<json> firstTwo(errors.begin(), errors.begin() + std::min<std::size_t>(2, errors.size()));
+      EXPECT_EQ(firstTwo, (std::vector<json>{
+                              {{"error", "damaged sandbox: " + (sandbox / c.damaged).string() + " is not " + c.isNot}},
+                              {{"error", "not launched: start with a \"launch\" line"}}}));
+      EXPECT_TRUE(withKey(run, "log").empty());  // nothing of the launch ran
+    } else {
+      ASSERT_NE(resultOf(run, "probe"), nullptr);
+      for (const auto& e : errors) EXPECT_EQ(e["error"].get<std::string>().rfind("damaged", 0), std::string::npos) << e;
+    }
+    if (c.check) c.check(sandbox);
+  }
 }
 
 TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
