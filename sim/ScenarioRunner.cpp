@@ -20,6 +20,7 @@
 #include "sim/DeviceServices.h"
 #include "sim/RenderActivity.h"
 #include "sim/SandboxLayout.h"
+#include "sim/SandboxLock.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
 #include "sim/SceneActions.h"
@@ -121,7 +122,8 @@ void ScenarioRunner::launch(const Json& options) {
   if (now && (*now > platform::kLargestExactWallMs || *now < -platform::kLargestExactWallMs)) {
     throw ScenarioError("\"now\" lies beyond the times the clock can represent (2^53 ms either side of 1970)");
   }
-  // The layout refuses a damaged sandbox before it writes anything.
+  // The lock comes before the layout, which refuses a damaged sandbox before
+  // it writes: a sandbox in use or damaged is left as it was.
   std::filesystem::path root;
   if (sandbox) {
     std::error_code ec;
@@ -132,8 +134,10 @@ void ScenarioRunner::launch(const Json& options) {
     madeSandbox_ = platform::Sandbox::makeTemporaryRoot();
     root = madeSandbox_;
   }
+  SandboxLock lock = SandboxLock::take(root);
   platform::Sandbox::setRoot(root);
   layOutSandbox(settings);
+  sandboxLock_ = std::move(lock);
   if (now) platform::Clock::installManual(*now);
   if (systemVersion) platform::Device::current().setSystemVersion(*systemVersion);
   registerHostClasses([this](const std::string& cls, const std::string& selector) {

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,6 +75,75 @@ private:
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+};
+
+// A runner that reads its scenario from a pipe, so that a test can keep it
+// running between lines, and whose lines out the test reads as they come.
+class LiveRunner {
+public:
+  LiveRunner() {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>("tessaly-sim"), nullptr};
+    const int spawned = posix_spawn(&pid_, TESSALY_SIM_PATH, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toRunner_ = in[1];
+    fromRunner_ = out[0];
+    if (spawned != 0) throw std::runtime_error("cannot start the runner");
+  }
+  ~LiveRunner() { finish(); }
+  LiveRunner(const LiveRunner&) = delete;
+  LiveRunner& operator=(const LiveRunner&) = delete;
+
+  void send(const std::string& lines) {
+    ASSERT_EQ(::write(toRunner_, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  }
+
+  // The result line of the call with `id`, waiting at most a minute for it;
+  // none when the runner ends or the minute passes first.
+  std::optional<json> resultOf(const std::string& id) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+      for (auto newline = pending_.find('\n'); newline != std::string::npos; newline = pending_.find('\n')) {
+        const json line = json::parse(pending_.substr(0, newline), nullptr, false);
+        pending_.erase(0, newline + 1);
+        if (line.is_object() && line.contains("id") && line["id"] == id) return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd ready{fromRunner_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t n = ::read(fromRunner_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Ends the scenario and waits for the runner; its exit status.
+  int finish() {
+    if (pid_ <= 0) return -1;
+    ::close(toRunner_);
+    char chunk[4096];
+    while (::read(fromRunner_, chunk, sizeof chunk) > 0) {
+    }
+    ::close(fromRunner_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int toRunner_ = -1;
+  int fromRunner_ = -1;
+  std::string pending_;
 };
 
 struct RunnerRun {
@@ -439,6 +511,8 @@ TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbo
               },
               "Bundles/Tessaly.app/BootSplash.storyboardc", "a regular file", "", {{"bootSplash", false}},
               regularFileAt("Bundles/Tessaly.app/BootSplash.storyboardc/inside.json")),
+      refused("the runner's lock is a link", linkTo("tessaly-sim.lock", "witness.txt"), "tessaly-sim.lock",
+              "a regular file"),
       goesOn("a stored transfer names a folder outside by climbing",
              taskFileNaming([](const fs::path&) { return "../../../../outside/sub"; }), "{\"settle\": true}\n"),
       goesOn("a stored transfer names a folder outside by its path",
@@ -486,6 +560,38 @@ TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbo
     }
     if (c.check) c.check(sandbox);
   }
+}
+
+// A phone runs one instance of an app: while one runner has launched over a
+// sandbox, a second one's launch is refused and changes nothing there.
+TEST_F(ScenarioRunnerTest, aSecondRunnerCannotLaunchOverASandboxInUse) {
+  const fs::path sandbox = dir_ / "sandbox";
+  const std::string launch = json{{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}}.dump() + "\n";
+  const auto crumb = [](const char* id) {
+    return json{{"call", "NativeCrashLogger.addBreadcrumb"}, {"args", {{{"by", id}}}}, {"id", id}}.dump() + "\n";
+  };
+  LiveRunner first;
+  first.send(launch + crumb("first"));
+  ASSERT_TRUE(first.resultOf("first"));
+  const auto before = platform::testing::treeOf(sandbox);
+
+  const RunnerRun second = play(launch + crumb("second"));
+  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(withKey(second, "error"),
+            (std::vector<json>{{{"error", "sandbox in use: another runner has launched over " + sandbox.string()}},
+                               {{"error", "not launched: start with a \"launch\" line"}}}));
+  EXPECT_TRUE(withKey(second, "log").empty());
+  EXPECT_EQ(platform::testing::treeOf(sandbox), before);
+
+  // The first goes on alone; once it has ended, the sandbox is free again.
+  first.send("{\"call\": \"NativeCrashLogger.debug\", \"id\": \"debug\"}\n");
+  const auto debug = first.resultOf("debug");
+  ASSERT_TRUE(debug);
+  EXPECT_EQ((*debug)["returned"]["breadcrumbCount"], 1);
+  EXPECT_EQ(first.finish(), 0);
+  const RunnerRun third = play(launch + crumb("third"));
+  EXPECT_TRUE(withKey(third, "error").empty());
+  EXPECT_NE(resultOf(third, "third"), nullptr);
 }
 
 TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
