@@ -89,6 +89,8 @@ bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPla
 void SystemEvents::resignActive() {
   auto& app = Application::shared();
   assertMainThread();
+  // The background reaches inactive only through the foreground.
+  if (app.state() == ApplicationState::Background) enterForeground();
   withDelegate([&](ApplicationDelegate& d) { d.willResignActive(app); });
   moveScenes(SceneActivationState::ForegroundInactive, true, kSceneWillDeactivateNotification);
   post(kApplicationWillResignActiveNotification);

@@ -594,6 +594,40 @@ TEST_F(ScenarioRunnerTest, aSecondRunnerCannotLaunchOverASandboxInUse) {
   EXPECT_NE(resultOf(third, "third"), nullptr);
 }
 
+// However a background launch reaches the foreground, the stand-in moves as
+// a phone does (will-enter-foreground first), so launch health reports it.
+TEST_F(ScenarioRunnerTest, aBackgroundLaunchReportsTheForegroundWhicheverWayItGetsThere) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::vector<std::string> reports;  // after "launchStarted" and "launchedInBackground"
+  };
+  const std::string scene = "{\"windowScene\": {\"name\": \"main\"}}\n";
+  const Case cases[] = {
+      {"the app becomes active", "{\"app\": \"becomeActive\"}\n", {"launchedInForeground", "becameHealthy"}},
+      {"the app resigns active", "{\"app\": \"resignActive\"}\n", {"launchedInForeground"}},
+      {"a scene connects, then the app becomes active", scene + "{\"app\": \"becomeActive\"}\n",
+       {"launchedInForeground", "becameHealthy"}},
+      {"a scene connects and asks for the foreground",
+       "{\"windowScene\": {\"name\": \"main\", \"state\": \"foregroundActive\"}}\n", {"launchedInForeground"}},
+      {"a scene connects and stays in the background", scene, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunnerRun run = play("{\"launch\": {\"mode\": \"app\", \"background\": true}}\n" + c.lines);
+    EXPECT_TRUE(withKey(run, "error").empty());
+    std::vector<std::string> reports, expected = {"launchStarted", "launchedInBackground"};
+    expected.insert(expected.end(), c.reports.begin(), c.reports.end());
+    for (const auto& l : withKey(run, "host")) {
+      if (l["host"]["class"] == "TessalyRNLaunchHealth") reports.push_back(l["host"]["selector"]);
+    }
+    EXPECT_EQ(reports, expected);
+    int foregroundLines = 0;
+    for (const auto& l : withKey(run, "log")) foregroundLines += l["log"]["line"] == "[TessalyRN] launch in the foreground";
+    EXPECT_EQ(foregroundLines, c.reports.empty() ? 0 : 1);
+  }
+}
+
 TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const std::string deepObject = std::string(100000, '[') + "{}" + std::string(100000, ']');
