@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UUID.h"
 
 namespace platform {
@@ -48,8 +49,12 @@ void Device::setModel(std::string model) {
   model_ = std::move(model);
 }
 void Device::setSystemVersion(std::string version) {
-  MutexLock lock(mutex_);
-  systemVersion_ = std::move(version);
+  {
+    MutexLock lock(mutex_);
+    systemVersion_ = std::move(version);
+  }
+  // The platform's URL parsing changed with iOS 17.
+  URL::setEncodesInvalidCharacters(isSystemVersionAtLeast(17));
 }
 void Device::setIdentifierForVendor(std::optional<std::string> identifier) {
   MutexLock lock(mutex_);
