@@ -15,6 +15,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UUID.h"
 #include "platform/log/LogSink.h"
+#include "platform/uikit/Device.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
 #include "sim/RenderActivity.h"
@@ -111,7 +112,8 @@ Json renderActivity(const Json& options) {
   if (snapshot->state == platform::ActivityLifecycleState::Dismissed) throw ScenarioError("activity " + *id + " is dismissed");
 
   std::vector<std::string> args = {"Tickerlet", "--sandbox", platform::Sandbox::root().string(), "--surface", surface,
-                                   "--now", std::to_string(platform::Clock::nowMs())};
+                                   "--now", std::to_string(platform::Clock::nowMs()),
+                                   "--system-version", platform::Device::current().systemVersion()};
   if (snapshot->state == platform::ActivityLifecycleState::Stale) args.push_back("--stale");
   const ExtensionRun run = runExtension(args, platform::writeJson(snapshot->content.state));
   passOnLogLines(run.err);

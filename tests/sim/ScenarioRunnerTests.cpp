@@ -628,6 +628,35 @@ TEST_F(ScenarioRunnerTest, aBackgroundLaunchReportsTheForegroundWhicheverWayItGe
   }
 }
 
+// The extension runs on the launch's phone: a link with a blank shows from
+// iOS 17 on, encoded, and is no URL (no button) before.
+TEST_F(ScenarioRunnerTest, theRenderParsesLinksAsTheLaunchsSystemVersion) {
+  const json state = {
+      {"type", "countdown"},
+      {"createdAt", 1767225540000},
+      {"series",
+       {{"title", "T"}, {"cover", "c.png"}, {"nextReleaseTs", 1767229200000}, {"episodeId", 12}, {"seriesId", "42"}}},
+      {"continueButton", {{"label", "Continue"}, {"link", "tessaly://series/42/continue"}}},
+      {"unlockedButton", {{"label", "Read now"}, {"link", "tessaly://series/42/read"}}},
+      {"startAnotherStoryButton", {{"label", "Start another"}, {"link", "https://t.example/browse all"}}},
+      {"translation",
+       {{"chapter_id", "Chapter 12"}, {"next_chapter_in", "Next chapter in"}, {"unlocked", "Unlocked"},
+        {"unlocks_in", "Unlocks in"}, {"next_chapter", "Next chapter"}, {"read", "Read"}}}};
+  for (const auto& [version, shown] : {std::pair{"17.4", true}, std::pair{"16.7", false}}) {
+    SCOPED_TRACE(version);
+    const RunnerRun run =
+        play(json{{"launch", {{"mode", "app"}, {"systemVersion", version}}}}.dump() + "\n" +
+             json{{"call", "ActivityController.start"}, {"args", {state.dump()}}, {"id", "start"}}.dump() +
+             "\n{\"render\": {\"surface\": \"lockScreen\"}}\n");
+    EXPECT_TRUE(withKey(run, "error").empty());
+    const auto renders = withKey(run, "render");
+    ASSERT_EQ(renders.size(), 1u);
+    const std::string tree = renders[0].dump();
+    EXPECT_EQ(tree.find("Start another") != std::string::npos, shown);
+    EXPECT_EQ(tree.find("https://t.example/browse%20all") != std::string::npos, shown);
+  }
+}
+
 TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const std::string deepObject = std::string(100000, '[') + "{}" + std::string(100000, ']');
