@@ -196,11 +196,17 @@ void windowScene(const Json& options) {
   }
   auto& scene = scenes[name];
   if (!scene) {
-    scene = platform::WindowScene::make(name);
-    for (const auto& window : platform::Application::shared().windows()) window->setWindowScene(scene);
+    // It connects where the app is, the background included, posting the
+    // steps on the way as a connecting scene does.
+    scene = platform::WindowScene::make(name, platform::SceneActivationState::Unattached);
+    auto& app = platform::Application::shared();
+    for (const auto& window : app.windows()) window->setWindowScene(scene);
     platform::Scene::addConnectedScene(scene);
+    platform::SceneEvents::setActivationState(scene, app.state() == platform::ApplicationState::Background
+                                                         ? platform::SceneActivationState::Background
+                                                         : platform::SceneActivationState::ForegroundActive);
   }
-  // A change posts the scene's notifications, as on a phone.
+  // A change posts the scene's notifications, one step at a time, as on a phone.
   if (activation) platform::SceneEvents::setActivationState(scene, *activation);
   if (refusal) scene->setGeometryRefusal(*refusal);
 }

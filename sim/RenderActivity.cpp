@@ -15,6 +15,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UUID.h"
 #include "platform/log/LogSink.h"
+#include "platform/uikit/Device.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
 #include "sim/RenderActivity.h"
@@ -39,18 +40,31 @@ struct ExtensionRun {
   std::string err;
 };
 
+// A folder of one render's own in the sandbox's tmp: removed when the render
+// ends, its three files one by one and then the folder, never as a tree.
+struct RenderFolder {
+  RenderFolder() { platform::FileManager::createDirectories(dir); }
+  ~RenderFolder() {
+    for (const auto& file : {in, out, err}) platform::FileManager::removeFile(file);
+    ::rmdir(dir.c_str());
+  }
+  RenderFolder(const RenderFolder&) = delete;
+  RenderFolder& operator=(const RenderFolder&) = delete;
+
+  const fs::path dir = platform::Sandbox::temporaryDirectory() / ("render-" + platform::makeUUIDString());
+  const fs::path in = dir / "in.json", out = dir / "out.json", err = dir / "err.txt";
+};
+
 // No shell: the arguments reach the program as they are.
 ExtensionRun runExtension(const std::vector<std::string>& args, const std::string& input) {
-  const fs::path dir = platform::Sandbox::temporaryDirectory() / ("render-" + platform::makeUUIDString());
-  platform::FileManager::createDirectories(dir);
-  const fs::path in = dir / "in.json", out = dir / "out.json", err = dir / "err.txt";
-  if (!platform::FileManager::writeAtomically(in, input)) throw ScenarioError("cannot prepare the render");
+  const RenderFolder folder;
+  if (!platform::FileManager::writeAtomically(folder.in, input)) throw ScenarioError("cannot prepare the render");
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 0, folder.in.c_str(), O_RDONLY | O_NOFOLLOW, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, folder.out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, folder.err.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -59,16 +73,14 @@ ExtensionRun runExtension(const std::vector<std::string>& args, const std::strin
   posix_spawn_file_actions_destroy(&actions);
   ExtensionRun run;
   if (spawned != 0) {
-    platform::FileManager::removeItem(dir);
     throw ScenarioError(std::string("cannot start the extension at ") + kExtensionPath);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = platform::FileManager::readFile(out).value_or("");
-  run.err = platform::FileManager::readFile(err).value_or("");
-  platform::FileManager::removeItem(dir);
+  run.out = platform::FileManager::readFile(folder.out).value_or("");
+  run.err = platform::FileManager::readFile(folder.err).value_or("");
   return run;
 }
 
@@ -100,7 +112,8 @@ Json renderActivity(const Json& options) {
   if (snapshot->state == platform::ActivityLifecycleState::Dismissed) throw ScenarioError("activity " + *id + " is dismissed");
 
   std::vector<std::string> args = {"Tickerlet", "--sandbox", platform::Sandbox::root().string(), "--surface", surface,
-                                   "--now", std::to_string(platform::Clock::nowMs())};
+                                   "--now", std::to_string(platform::Clock::nowMs()),
+                                   "--system-version", platform::Device::current().systemVersion()};
   if (snapshot->state == platform::ActivityLifecycleState::Stale) args.push_back("--stale");
   const ExtensionRun run = runExtension(args, platform::writeJson(snapshot->content.state));
   passOnLogLines(run.err);

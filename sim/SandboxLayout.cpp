@@ -1,5 +1,7 @@
 #include "sim/SandboxLayout.h"
 
+#include <vector>
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
@@ -13,6 +15,62 @@ using platform::Sandbox;
 
 namespace {
 
+constexpr const char* kAppGroups[] = {"group.org.reactjs.native.Quorra.App.Marro", "group.com.quorra.app.tessalytv"};
+
+enum class Kind { Folder, RegularFile };
+
+struct LayoutEntry {
+  fs::path path;
+  Kind kind;
+};
+
+fs::path storyboardFile() { return Sandbox::mainBundle() / "BootSplash.storyboardc"; }
+fs::path colorFile() { return Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json"; }
+
+// The files and folders that the layout makes or that the device keeps.
+std::vector<LayoutEntry> fixedEntries() {
+  const fs::path framework = Sandbox::frameworkBundle();
+  std::vector<LayoutEntry> entries = {
+      {Sandbox::userDefaultsFile().parent_path(), Kind::Folder},
+      {Sandbox::cachesDirectory(), Kind::Folder},
+      {Sandbox::backgroundTransfers(), Kind::Folder},
+      {Sandbox::temporaryDirectory(), Kind::Folder},
+      {Sandbox::appGroupContainers(), Kind::Folder},
+      {Sandbox::extensionBundle(), Kind::Folder},
+      {Sandbox::mainBundle() / "Info.json", Kind::RegularFile},
+      {colorFile(), Kind::RegularFile},
+      {storyboardFile(), Kind::RegularFile},
+      {framework / "Info.json", Kind::RegularFile},
+      {framework / "main.jsbundle", Kind::RegularFile},
+      {framework / "Tessaly-Display.ttf", Kind::RegularFile},
+      {framework / "Fonts" / "Tessaly-Regular.ttf", Kind::RegularFile},
+      {framework / "Fonts" / "Tessaly-Italic.otf", Kind::RegularFile},
+  };
+  for (const char* group : kAppGroups) entries.push_back({Sandbox::appGroupContainer(group), Kind::Folder});
+  return entries;
+}
+
+[[noreturn]] void damaged(const fs::path& path, Kind kind) {
+  throw ScenarioError("damaged sandbox: " + path.string() +
+                      (kind == Kind::RegularFile ? " is not a regular file" : " is not a folder"));
+}
+
+// From the root down to the entry, what stands at each step must be a folder
+// of its own (a link to one is not), and the entry itself of its kind; a
+// step that does not exist yet ends the walk: the layout makes it.
+void requireEntry(const fs::path& root, const LayoutEntry& entry) {
+  const fs::path relative = entry.path.lexically_relative(root);
+  fs::path at = root;
+  for (auto it = relative.begin(); it != relative.end(); ++it) {
+    at /= *it;
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(at, ec).type();
+    if (type == fs::file_type::not_found) return;
+    const Kind wanted = std::next(it) == relative.end() ? entry.kind : Kind::Folder;
+    if (type != (wanted == Kind::Folder ? fs::file_type::directory : fs::file_type::regular)) damaged(at, wanted);
+  }
+}
+
 void writeIfMissing(const fs::path& path, const std::string& bytes) {
   if (FileManager::fileExists(path)) return;
   if (!FileManager::writeAtomically(path, bytes)) throw ScenarioError("cannot write " + path.string());
@@ -22,33 +80,38 @@ void write(const fs::path& path, const std::string& bytes) {
   if (!FileManager::writeAtomically(path, bytes)) throw ScenarioError("cannot write " + path.string());
 }
 
-// A reused sandbox may hold anything where the layout expects its files:
-// refuse it before the launch reads them.
-void requireKind(const fs::path& path, fs::file_type kind) {
-  std::error_code ec;
-  if (fs::status(path, ec).type() == kind) return;
-  throw ScenarioError("damaged sandbox: " + path.string() +
-                      (kind == fs::file_type::regular ? " is not a regular file" : " is not a folder"));
+void requireUndamagedSandbox() {
+  const fs::path root = Sandbox::root();
+  for (const auto& entry : fixedEntries()) requireEntry(root, entry);
+  // Each app group's container and each transfer session's state is a
+  // folder of its own, whatever its name: the device follows none of them
+  // through a link. Their parents are known to be folders by now.
+  for (const fs::path& parent : {Sandbox::appGroupContainers(), Sandbox::backgroundTransfers()}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+      requireEntry(root, {it->path(), Kind::Folder});
+    }
+  }
 }
 
 }  // namespace
 
 void layOutSandbox(const DeviceSettings& settings) {
+  requireUndamagedSandbox();
   Json mainInfo = {{"CFBundleName", "Tessaly"}, {"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}};
   if (settings.bundleId) mainInfo["CFBundleIdentifier"] = *settings.bundleId;
   write(Sandbox::mainBundle() / "Info.json", mainInfo.dump(2));
-  writeIfMissing(Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json",
-                 Json({{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}, {"alpha", 1.0}}).dump());
+  writeIfMissing(colorFile(), Json({{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}, {"alpha", 1.0}}).dump());
 
-  const fs::path storyboard = Sandbox::mainBundle() / "BootSplash.storyboardc";
   if (settings.bootSplash) {
     // A dark screen with a white logo: the logo must never count as content.
-    writeIfMissing(storyboard, Json({{"backgroundColor", {{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}}},
-                                     {"subviews", Json::array({{{"frame", {146, 376, 100, 100}},
-                                                                {"backgroundColor", {{"red", 1}, {"green", 1}, {"blue", 1}}}}})}})
-                                   .dump());
+    writeIfMissing(storyboardFile(),
+                   Json({{"backgroundColor", {{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}}},
+                         {"subviews", Json::array({{{"frame", {146, 376, 100, 100}},
+                                                    {"backgroundColor", {{"red", 1}, {"green", 1}, {"blue", 1}}}}})}})
+                       .dump());
   } else {
-    FileManager::removeItem(storyboard);
+    FileManager::removeFile(storyboardFile());
   }
 
   const fs::path framework = Sandbox::frameworkBundle();
@@ -61,21 +124,8 @@ void layOutSandbox(const DeviceSettings& settings) {
   writeIfMissing(framework / "Fonts" / "Tessaly-Regular.ttf", "font data");
   writeIfMissing(framework / "Fonts" / "Tessaly-Italic.otf", "font data");
 
-  FileManager::createDirectories(Sandbox::appGroupContainer("group.org.reactjs.native.Quorra.App.Marro"));
-  FileManager::createDirectories(Sandbox::appGroupContainer("group.com.quorra.app.tessalytv"));
+  for (const char* group : kAppGroups) FileManager::createDirectories(Sandbox::appGroupContainer(group));
   FileManager::createDirectories(Sandbox::cachesDirectory());
-
-  for (const fs::path& file :
-       {Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json", framework / "main.jsbundle",
-        framework / "Tessaly-Display.ttf", framework / "Fonts" / "Tessaly-Regular.ttf",
-        framework / "Fonts" / "Tessaly-Italic.otf"}) {
-    requireKind(file, fs::file_type::regular);
-  }
-  for (const fs::path& folder : {Sandbox::appGroupContainer("group.org.reactjs.native.Quorra.App.Marro"),
-                                 Sandbox::appGroupContainer("group.com.quorra.app.tessalytv"),
-                                 Sandbox::cachesDirectory()}) {
-    requireKind(folder, fs::file_type::directory);
-  }
 }
 
 }  // namespace sim

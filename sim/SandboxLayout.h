@@ -3,9 +3,11 @@
 // version, the "BootSplashBackground" colour), the framework bundle (its
 // JavaScript bundle, a few fonts, the event host setting) and the app-group
 // containers. Existing files are kept, so a relaunch over the same sandbox
-// sees what the last run left; a reused sandbox where one of them is of the
-// wrong kind (a folder in place of the JavaScript bundle) is refused with a
-// ScenarioError before anything is launched.
+// sees what the last run left. A reused sandbox where something of the
+// layout is of the wrong kind is damaged: a folder in place of the
+// JavaScript bundle, or a link (or a file) in place of one of the device's
+// folders, which the device would otherwise follow out of the sandbox. It is
+// refused with a ScenarioError before anything is written or launched.
 #include <optional>
 #include <string>
 
@@ -19,6 +21,8 @@ struct DeviceSettings {
   bool bootSplash = true;
 };
 
+// A damaged sandbox throws "damaged sandbox: <path> is not a folder" (or
+// "... is not a regular file") for its first such path from the root down.
 void layOutSandbox(const DeviceSettings& settings);
 
 }  // namespace sim

@@ -24,6 +24,7 @@
 #include "sim/DeviceServices.h"
 #include "sim/RenderActivity.h"
 #include "sim/SandboxLayout.h"
+#include "sim/SandboxLock.h"
 #include "sim/ScenarioError.h"
 #include "sim/ScenarioFields.h"
 #include "sim/SceneActions.h"
@@ -153,20 +154,24 @@ void ScenarioRunner::launch(const Json& options) {
   if (now && (*now > platform::kLargestExactWallMs || *now < -platform::kLargestExactWallMs)) {
     throw ScenarioError("\"now\" lies beyond the times the clock can represent (2^53 ms either side of 1970)");
   }
+  // The lock comes before the layout, which refuses a damaged sandbox before
+  // it writes: a sandbox in use or damaged is left as it was.
+  std::filesystem::path root;
   if (sandbox) {
     std::error_code ec;
     std::filesystem::create_directories(*sandbox, ec);
     if (ec) throw ScenarioError("cannot create sandbox " + *sandbox);
-  }
-  if (now) platform::Clock::installManual(*now);
-  if (systemVersion) platform::Device::current().setSystemVersion(*systemVersion);
-  if (sandbox) {
-    platform::Sandbox::setRoot(*sandbox);
+    root = std::filesystem::absolute(*sandbox);
   } else {
     madeSandbox_ = platform::Sandbox::makeTemporaryRoot();
-    platform::Sandbox::setRoot(madeSandbox_);
+    root = madeSandbox_;
   }
+  SandboxLock lock = SandboxLock::take(root);
+  platform::Sandbox::setRoot(root);
   layOutSandbox(settings);
+  sandboxLock_ = std::move(lock);
+  if (now) platform::Clock::installManual(*now);
+  if (systemVersion) platform::Device::current().setSystemVersion(*systemVersion);
   registerHostClasses([this](const std::string& cls, const std::string& selector) {
     out_.write({{"host", {{"class", cls}, {"selector", selector}}}});
   });

@@ -13,6 +13,7 @@
 #include "platform/foundation/Subscription.h"
 #include "platform/modulehost/JavaScriptHandle.h"
 #include "sim/OutputWriter.h"
+#include "sim/SandboxLock.h"
 
 namespace sim {
 
@@ -66,6 +67,8 @@ private:
   // The temporary sandbox this runner made itself (none when the scenario
   // named one): removed when the runner quits.
   std::filesystem::path madeSandbox_;
+  // Held from the launch to the end of the runner.
+  SandboxLock sandboxLock_;
   bool observing_ = false;  // every module of javaScript_'s host
   bool launched_ = false;
   bool shutDown_ = false;

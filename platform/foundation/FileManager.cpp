@@ -105,11 +105,6 @@ bool FileManager::fileExists(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
-bool FileManager::removeItem(const fs::path& path) {
-  std::error_code ec;
-  return fs::remove_all(path, ec) > 0 && !ec;
-}
-
 bool FileManager::createDirectories(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path, ec);

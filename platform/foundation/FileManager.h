@@ -42,8 +42,6 @@ public:
   // larger file is refused at once, never followed, waited on or read.
   static std::optional<std::string> readFile(const std::filesystem::path& path);
   static bool fileExists(const std::filesystem::path& path);
-  // Removes whatever is at `path`, a folder with everything in it.
-  static bool removeItem(const std::filesystem::path& path);
   static bool createDirectories(const std::filesystem::path& path);
   // Moves a file into place, replacing what is there (one rename when both
   // lie on one file system).
@@ -58,6 +56,8 @@ public:
   // Removes the regular file at `path` and nothing else: never a folder,
   // never recursively (should the path become a folder after the check,
   // unlink refuses it; a link put there meanwhile goes, not its target).
+  // The only removal there is: a path read from a file may name anything,
+  // and no name read from a file ever takes a folder tree with it.
   static bool removeFile(const std::filesystem::path& path);
   // Moves `from` to `to`; fails when anything exists at `to`.
   static std::optional<Error> moveItem(const std::filesystem::path& from, const std::filesystem::path& to);

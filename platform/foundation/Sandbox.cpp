@@ -53,8 +53,9 @@ fs::path Sandbox::makeTemporaryRoot() {
 fs::path Sandbox::userDefaultsFile() { return root() / "Library" / "Preferences" / "defaults.json"; }
 fs::path Sandbox::cachesDirectory() { return root() / "Library" / "Caches"; }
 fs::path Sandbox::temporaryDirectory() { return root() / "tmp"; }
+fs::path Sandbox::appGroupContainers() { return root() / "AppGroups"; }
 fs::path Sandbox::appGroupContainer(const std::string& groupIdentifier) {
-  return root() / "AppGroups" / groupIdentifier;
+  return appGroupContainers() / groupIdentifier;
 }
 fs::path Sandbox::mainBundle() { return root() / "Bundles" / "Tessaly.app"; }
 fs::path Sandbox::frameworkBundle() { return root() / "Bundles" / "Tessaly.app" / "Frameworks" / "TessalyRN.framework"; }

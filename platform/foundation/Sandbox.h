@@ -21,8 +21,10 @@ public:
   static std::filesystem::path userDefaultsFile();
   static std::filesystem::path cachesDirectory();
   static std::filesystem::path temporaryDirectory();
-  // The container of an app group; it exists only where the device grants it
-  // (see FileManager::containerPath).
+  // The folder of the app-group containers, and the container of one group;
+  // a container exists only where the device grants it (see
+  // FileManager::containerPath).
+  static std::filesystem::path appGroupContainers();
   static std::filesystem::path appGroupContainer(const std::string& groupIdentifier);
   static std::filesystem::path mainBundle();
   static std::filesystem::path frameworkBundle();

@@ -3,7 +3,9 @@
 #include <uriparser/Uri.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -35,9 +37,67 @@ std::string percentEncodePath(const std::string& path) {
   return out;
 }
 
+std::atomic<bool> encodesInvalidCharacters{true};
+
+bool isSchemeCharacter(unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }
+
+// Where the part that may be encoded begins: after "scheme://host" (or
+// "//host"), after "scheme:" without one, else at the start.
+std::size_t encodableStart(std::string_view text) {
+  std::size_t at = 0;
+  if (!text.empty() && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    std::size_t i = 1;
+    while (i < text.size() && isSchemeCharacter(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == ':') at = i + 1;
+  }
+  if (text.substr(at, 2) == "//") {
+    const std::size_t end = text.find_first_of("/?#", at + 2);
+    return end == std::string_view::npos ? text.size() : end;
+  }
+  return at;
+}
+
+bool mayStay(unsigned char c) {
+  return std::isalnum(c) || std::strchr("-._~!$&'()*+,;=:@/?%", c) != nullptr;
+}
+
+// The text with what no URL may hold percent-encoded, as the phone does
+// from iOS 17; none when there is nothing to encode.
+std::optional<std::string> encodedInvalidCharacters(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  const std::size_t start = encodableStart(text);
+  std::string out(text.substr(0, start));
+  bool changed = false, inFragment = false;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '#' && !inFragment) {
+      inFragment = true;
+      out.push_back('#');
+    } else if (c != 0 && mayStay(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+      changed = true;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
+void URL::setEncodesInvalidCharacters(bool encodes) { encodesInvalidCharacters.store(encodes); }
+
 std::optional<URL> URL::parse(std::string_view text) {
+  if (auto url = parseAsItStands(text)) return url;
+  if (!encodesInvalidCharacters.load()) return std::nullopt;
+  const auto encoded = encodedInvalidCharacters(text);
+  return encoded ? parseAsItStands(*encoded) : std::nullopt;
+}
+
+std::optional<URL> URL::parseAsItStands(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::string copy(text);
   UriUriA uri;

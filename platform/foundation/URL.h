@@ -2,6 +2,17 @@
 // URLs, parsed by uriparser (RFC 3986). "Does not parse" means the same
 // everywhere in the system: URL::parse gives no value. Relative references
 // parse too, as they do on the phone; scheme() is then empty.
+//
+// The phone's parsing follows its system version, for the whole process:
+// from iOS 17 a text that is no URL as it stands gets the characters that
+// no URL may hold (a blank, a control, a non-ASCII byte, one of "<>\^`{|}
+// [], a second '#') percent-encoded after its scheme and host, and parses
+// when that makes it a URL; its absoluteString is then the encoded text.
+// Before 17 such text does not parse. A host is never encoded, and neither
+// is a '%' (one that starts no escape still fails). A text that parses as it
+// stands is the same URL under both rules. The default is that of the
+// device's default version, 17.4; Device::setSystemVersion keeps the rule
+// in step with the version it sets.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +23,8 @@ namespace platform {
 class URL {
 public:
   static std::optional<URL> parse(std::string_view text);
+  // Whether parse encodes as from iOS 17 (true by default); set by the device.
+  static void setEncodesInvalidCharacters(bool encodes);
   static URL fileURL(const std::filesystem::path& path);
 
   const std::string& absoluteString() const { return text_; }
@@ -28,6 +41,8 @@ public:
   bool operator==(const URL& other) const { return text_ == other.text_; }
 
 private:
+  static std::optional<URL> parseAsItStands(std::string_view text);
+
   std::string text_;
   std::string scheme_;
   std::string host_;

@@ -38,6 +38,30 @@ void plant(PlantedFile kind, const fs::path& path, const std::string& wellFormed
   }
 }
 
+void plantLink(const fs::path& path, const fs::path& target) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  fs::create_directories(path.parent_path(), ec);
+  fs::create_symlink(target, path);
+}
+
+std::map<std::string, std::string> treeOf(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), folder).string();
+    const auto type = it->symlink_status().type();
+    if (type == fs::file_type::symlink) {
+      tree[name] = "link to " + fs::read_symlink(it->path()).string();
+    } else if (type == fs::file_type::regular) {
+      tree[name] = "file " + FileManager::readFile(it->path()).value_or("(unreadable)");
+    } else {
+      tree[name] = type == fs::file_type::directory ? "folder" : "other";
+    }
+  }
+  return tree;
+}
+
 FifoRelease::FifoRelease(std::vector<fs::path> paths, std::chrono::milliseconds patience)
     : paths_(std::move(paths)) {
   watcher_ = std::thread([this, patience] {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -37,6 +38,14 @@ inline void PrintTo(const PlantedCase& planted, std::ostream* out) { *out << pla
 // Replaces whatever is at `path`. A link to a file points at a sibling
 // "<name>.elsewhere" holding `wellFormed`; the large file starts with it.
 void plant(PlantedFile kind, const std::filesystem::path& path, const std::string& wellFormed);
+// Replaces whatever is at `path` (a folder with its contents) by a symbolic
+// link to `target`.
+void plantLink(const std::filesystem::path& path, const std::filesystem::path& target);
+
+// Everything under `folder`, to compare before and after a run: each entry
+// by its relative path, with a folder's, a regular file's bytes or a link's
+// target (links are never followed).
+std::map<std::string, std::string> treeOf(const std::filesystem::path& folder);
 
 // While alive, watches the FIFOs at `paths`: once `patience` has passed it
 // opens each for writing and closes it again, so that a reader blocked on

@@ -1,7 +1,7 @@
 #include "platform/uikit/Device.h"
 
-#include <cstdio>
-
+#include "platform/foundation/SystemVersion.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UUID.h"
 
 namespace platform {
@@ -37,10 +37,7 @@ int Device::orientation() const {
 }
 
 bool Device::isSystemVersionAtLeast(int major, int minor) const {
-  const std::string version = systemVersion();
-  int maj = 0, min = 0;
-  if (std::sscanf(version.c_str(), "%d.%d", &maj, &min) < 1) return false;
-  return maj > major || (maj == major && min >= minor);
+  return platform::isSystemVersionAtLeast(systemVersion(), major, minor);
 }
 
 void Device::setModel(std::string model) {
@@ -48,8 +45,12 @@ void Device::setModel(std::string model) {
   model_ = std::move(model);
 }
 void Device::setSystemVersion(std::string version) {
-  MutexLock lock(mutex_);
-  systemVersion_ = std::move(version);
+  {
+    MutexLock lock(mutex_);
+    systemVersion_ = std::move(version);
+  }
+  // The platform's URL parsing changed with iOS 17.
+  URL::setEncodesInvalidCharacters(isSystemVersionAtLeast(17));
 }
 void Device::setIdentifierForVendor(std::optional<std::string> identifier) {
   MutexLock lock(mutex_);

@@ -30,6 +30,7 @@ public:
   bool isSystemVersionAtLeast(int major, int minor = 0) const;
 
   void setModel(std::string model);
+  // Also sets the URL parsing of that version (see URL.h).
   void setSystemVersion(std::string version);
   void setIdentifierForVendor(std::optional<std::string> identifier);
   void setOrientation(int orientation);

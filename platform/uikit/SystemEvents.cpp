@@ -92,7 +92,8 @@ bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPla
 void SystemEvents::resignActive() {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
+  // The background reaches inactive only through the foreground.
+  if (app.state() == ApplicationState::Background) enterForeground();
   withDelegate([&](ApplicationDelegate& d) { d.willResignActive(app); });
   moveScenes(SceneActivationState::ForegroundInactive, true, kSceneWillDeactivateNotification);
   post(kApplicationWillResignActiveNotification);

@@ -20,7 +20,8 @@
 //       that answers false never gets the URL); then becomeActive().
 //   launch(options, Background): state Background; the same callbacks,
 //       URL and notification; the app stays in the background.
-//   resignActive():    willResignActive while still Active, then Inactive.
+//   resignActive():    from Background, enterForeground() first; then
+//                      willResignActive, then Inactive.
 //   enterBackground(): from Active, resignActive() first; then Background,
 //                      didEnterBackground.
 //   enterForeground(): willEnterForeground while still Background, then

@@ -11,6 +11,8 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SystemVersion.h"
+#include "platform/foundation/URL.h"
 #include "platform/log/LogSink.h"
 #include "platform/view/ViewJsonText.h"
 
@@ -24,11 +26,12 @@ struct Options {
   std::optional<std::int64_t> nowMs;
   bool text = false;
   std::string attributesType;
+  std::optional<std::string> systemVersion;
 };
 
 constexpr const char* kUsage =
     "usage: --sandbox <dir> --surface lockScreen|dynamicIsland [--stale] [--now <ms since 1970>] [--text] "
-    "[--attributes <type>]";
+    "[--attributes <type>] [--system-version <version>]";
 
 std::optional<std::int64_t> parseInt64(std::string_view text) {
   std::int64_t value = 0;
@@ -50,7 +53,8 @@ std::optional<std::string> parseOptions(int argc, const char* const* argv, Optio
       options.stale = true;
     } else if (arg == "--text") {
       options.text = true;
-    } else if (arg == "--sandbox" || arg == "--surface" || arg == "--now" || arg == "--attributes") {
+    } else if (arg == "--sandbox" || arg == "--surface" || arg == "--now" || arg == "--attributes" ||
+               arg == "--system-version") {
       auto v = value();
       if (!v) return std::string(arg) + " needs a value";
       if (arg == "--sandbox") {
@@ -67,6 +71,8 @@ std::optional<std::string> parseOptions(int argc, const char* const* argv, Optio
       } else if (arg == "--now") {
         options.nowMs = parseInt64(*v);
         if (!options.nowMs) return "--now takes whole milliseconds since 1970, not \"" + std::string(*v) + "\"";
+      } else if (arg == "--system-version") {
+        options.systemVersion = std::string(*v);
       } else {
         options.attributesType = *v;
       }
@@ -99,6 +105,10 @@ int runWidgetExtension(const WidgetBundle& bundle, int argc, const char* const* 
   }
   Sandbox::setRoot(options.sandbox);
   if (options.nowMs) Clock::installManual(*options.nowMs);
+  // The extension runs on the app's phone: its URLs parse as that version's.
+  if (options.systemVersion) {
+    URL::setEncodesInvalidCharacters(isSystemVersionAtLeast(*options.systemVersion, 17, 0));
+  }
 
   auto configuration = bundle.configuration(options.attributesType);
   if (!configuration) {

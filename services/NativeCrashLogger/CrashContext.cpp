@@ -42,9 +42,13 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// open, write, fsync, rename, then fsync of the folder: all async-signal-safe.
+// unlink, open, write, fsync, rename, then fsync of the folder: all
+// async-signal-safe. The temporary's name is fixed, so whatever stands there
+// (a link left by anyone) goes first and the file is made new, never opened
+// through a link.
 int writeFileAtomically(const char* path, const char* temporary, const char* directory, std::string_view bytes) {
-  const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ::unlink(temporary);
+  const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   int error = writeAll(fd, bytes);
   if (error == 0 && ::fsync(fd) != 0) error = errno;

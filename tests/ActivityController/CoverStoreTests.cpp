@@ -15,6 +15,7 @@
 #include "platform/testing/ImageWriters.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/Device.h"
 
 namespace tessaly::testing {
 namespace {
@@ -117,6 +118,40 @@ TEST_F(CoverTest, urlTextsWithoutAFileNameFailWithoutTouchingAnything) {
     EXPECT_FALSE(reports().back().contains("fileName"));
   }
   EXPECT_TRUE(std::filesystem::is_empty(container()));
+}
+
+// From iOS 17 the platform encodes what no URL may hold instead of refusing
+// the text; the cover keeps the decoded name. Before 17 the text is no URL.
+TEST_F(CoverTest, aBlankOrALetterBeyondASCIIIsEncodedFromIOS17AndNoURLBefore) {
+  struct Case {
+    const char* systemVersion;
+    const char* path;  // as the server sees it, decoded
+    bool downloads;
+  };
+  const Case cases[] = {
+      {"17.4", "/covers/My Book.png", true},
+      {"17.0", "/covers/\u00e9t\u00e9 2.png", true},
+      {"16.7", "/covers/My Other Book.png", false},
+      {"15.7", "/covers/\u00e9t\u00e9 3.png", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.systemVersion);
+    platform::Device::current().setSystemVersion(c.systemVersion);
+    server_.set(c.path, {Behaviour::Reply, 200, "image/png", pngBytes(8, 8)});
+    const std::string text = server_.url(c.path);
+    const std::string name = std::filesystem::path(c.path).filename().string();
+    const auto result = download(text);
+    EXPECT_EQ(server_.requests(c.path), c.downloads ? 1 : 0);
+    EXPECT_EQ(platform::FileManager::isRegularFile(cover(name)), c.downloads);
+    if (c.downloads) {
+      EXPECT_EQ(result.outcome, CoverDownloadOutcome::downloaded);
+      EXPECT_EQ(result.fileName, name);
+    } else {
+      EXPECT_EQ(result.outcome, CoverDownloadOutcome::failed);
+      EXPECT_EQ(result.message, "Cannot create URL from the urlString: " + text + ".");
+      EXPECT_EQ(reports().back()["reason"], "invalid_url");
+    }
+  }
 }
 
 TEST_F(CoverTest, theDurationIsTheTimeTheForegroundDownloadTook) {

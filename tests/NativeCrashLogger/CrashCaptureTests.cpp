@@ -9,6 +9,8 @@
 #include "CrashLoggerFixture.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UUID.h"
+#include "platform/testing/TestEnvironment.h"
+#include "services/NativeCrashLogger/CrashContext.h"
 #include "services/NativeCrashLogger/CrashReport.h"
 
 namespace tessaly::testing {
@@ -93,8 +95,8 @@ TEST_F(CrashCaptureTest, everyForcedCrashAndRealSignalLeavesItsReport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    platform::FileManager::removeItem(reportFile());
-    platform::FileManager::removeItem(stateFile());
+    platform::FileManager::removeFile(reportFile());
+    platform::FileManager::removeFile(stateFile());
     Json event = crashAndRead({c.mode, "--identifiers", "--breadcrumbs=3"}, c.terminatedBy);
     Json& properties = event["properties"];
     EXPECT_EQ(properties["type"], c.type);
@@ -192,6 +194,29 @@ TEST_F(CrashCaptureTest, theStateFilesDeviceIdWinsAndASecondCrashReplacesTheFirs
   ASSERT_TRUE(second);
   EXPECT_EQ((*second)["event"]["properties"]["type"], "signal");
   EXPECT_NE((*second)["event"]["id"], first["id"]);
+}
+
+// The handler's temporary has a fixed name: a link found there (planted
+// after the start removed the leftovers) goes, and the report is written to
+// a file of its own, never through the link.
+TEST(CrashReportFileTest, aLinkInPlaceOfTheTemporaryIsNeverWrittenThrough) {
+  platform::testing::TestEnvironment env;
+  const auto caches = env.sandbox() / "Caches";
+  const auto outside = env.sandbox() / "outside.txt";
+  platform::FileManager::writeAtomically(outside, "keep");
+  platform::FileManager::createDirectories(caches);
+  std::filesystem::create_symlink(outside, caches / "crash-report.json.tmp-crash");
+  CrashContext context(caches / "crash-report.json");
+  context.publish(CrashContextValues{});
+  CrashReport report;
+  report.signal = SIGSEGV;
+  report.signalName = "SIGSEGV";
+  EXPECT_EQ(context.write(report), 0);
+  EXPECT_EQ(platform::FileManager::readFile(outside), "keep");
+  const auto written = platform::FileManager::readFile(caches / "crash-report.json");
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(platform::parseJson(*written)) << *written;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(caches / "crash-report.json.tmp-crash")));
 }
 
 }  // namespace

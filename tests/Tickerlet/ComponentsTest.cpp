@@ -100,8 +100,8 @@ TEST_F(ComponentsTest, buttonsLeaveOutUnparseableLinksAndShowFinishLabelsOnlyWhe
   const ButtonCase cases[] = {
       {"both parse", "tessaly://a", "https://b.example/x", false, {"Continue", "Start another"}},
       {"time over", "tessaly://a", "https://b.example/x", true, {"Claim", "Start another"}},
-      {"continue link bad", "not a url", "https://b.example/x", false, {"Start another"}},
-      {"other link bad", "tessaly://a", "https://b.example/ x", true, {"Claim"}},
+      {"continue link bad", "https://not a host/x", "https://b.example/x", false, {"Start another"}},
+      {"other link bad", "tessaly://a", "https://b example/x", true, {"Claim"}},
       {"both bad", "", "::", false, {}},
   };
   for (const ButtonCase& c : cases) {
@@ -162,7 +162,7 @@ TEST_F(ComponentsTest, unlockedButtonIsGreenAndNeverShowsItsFinishLabel) {
   EXPECT_TRUE(std::holds_alternative<ClipShape>(label.modifiers[label.modifiers.size() - 2]));
   EXPECT_EQ(label.modifiers.back(), Modifier(Padding{8, std::nullopt, std::nullopt, std::nullopt}));
 
-  EXPECT_TRUE((UnlockedButtonView{Button{std::nullopt, "Read now", "bad link"}}.body().isEmpty()));
+  EXPECT_TRUE((UnlockedButtonView{Button{std::nullopt, "Read now", "https://bad host/"}}.body().isEmpty()));
 }
 
 }  // namespace

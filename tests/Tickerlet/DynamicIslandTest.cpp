@@ -126,7 +126,7 @@ TEST_F(DynamicIslandTest, compactReadLinkUsesOnlyTheContinueLink) {
   const Case cases[] = {
       {"continue present", ActivityState::ButtonEntry{"Claim", "Continue", "tessaly://c"}, true},
       {"continue absent", std::nullopt, false},
-      {"continue link bad", ActivityState::ButtonEntry{std::nullopt, "Continue", "no such link"}, false},
+      {"continue link bad", ActivityState::ButtonEntry{std::nullopt, "Continue", "https://no such host/"}, false},
   };
   const auto translation = typicalState().translation;
   for (const Case& c : cases) {

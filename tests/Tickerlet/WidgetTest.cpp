@@ -250,6 +250,26 @@ TEST_F(ExtensionEntryTest, printsTheJsonValueWritersBytesForEveryPresentation) {
   }
 }
 
+// The extension parses links as the phone's version does: from 17 a blank
+// in a link is encoded and the button shows; before, the link is no URL.
+TEST_F(ExtensionEntryTest, linksParseAsTheSystemVersionParsesThem) {
+  ActivityState state = typicalState();
+  state.startAnotherStoryButton->link = "https://tessaly.example/browse all";
+  const struct {
+    const char* version;
+    bool shown;
+  } cases[] = {{"17.0", true}, {"16.7", false}, {"17.4", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_EQ(run({"--sandbox", root_.string(), "--surface", "lockScreen", "--now", std::to_string(kNowMs),
+                   "--system-version", c.version},
+                  contentState(state)),
+              0);
+    EXPECT_EQ(out_.str().find("Start another") != std::string::npos, c.shown);
+    EXPECT_EQ(out_.str().find("https://tessaly.example/browse%20all") != std::string::npos, c.shown);
+  }
+}
+
 TEST_F(ExtensionEntryTest, theProgramRendersFromStandardInput) {
   writeCover("tide.png", fixtures::pngBytes(8, 12));
   const auto input = root_ / "state.json";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ TEST(URLTest, parsesOnlyWholeValidTextAndNamesTheLastComponent) {
       {"https://example.com/a\u00b5", false, "", ""},
       {std::string("tessaly://x\0junk", 16), false, "", ""},
   };
+  URL::setEncodesInvalidCharacters(false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto url = URL::parse(c.text);
@@ -43,6 +45,39 @@ TEST(URLTest, parsesOnlyWholeValidTextAndNamesTheLastComponent) {
     EXPECT_EQ(url->scheme(), c.scheme);
     EXPECT_EQ(url->lastPathComponent(), c.lastComponent);
     EXPECT_EQ(url->absoluteString(), c.text);
+  }
+}
+
+// As from iOS 17: what no URL may hold is encoded after the host; a URL as
+// it stands, a host and a '%' are never touched.
+TEST(URLTest, fromIOS17InvalidCharactersAreEncodedAfterTheHost) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> encoded;  // none: does not parse
+    std::string lastComponent;
+  };
+  const Case cases[] = {
+      {"https://host/covers/My Book.png", "https://host/covers/My%20Book.png", "My Book.png"},
+      {"https://host/\u00e9t\u00e9.png?q=a b#x y", "https://host/%C3%A9t%C3%A9.png?q=a%20b#x%20y", "\u00e9t\u00e9.png"},
+      {"https://host/a{b}|c^d`e\"f<g>[h]\\i.png", "https://host/a%7Bb%7D%7Cc%5Ed%60e%22f%3Cg%3E%5Bh%5D%5Ci.png",
+       "a{b}|c^d`e\"f<g>[h]\\i.png"},
+      {"https://host/a.png#one#two", "https://host/a.png#one%23two", "a.png"},
+      {"https://host/tab\there.png", "https://host/tab%09here.png", "tab\there.png"},
+      {"covers/My Book.png", "covers/My%20Book.png", "My Book.png"},
+      {"tessaly:series/a b", "tessaly:series/a%20b", "a b"},
+      {"https://host/covers/ok%20already.png", "https://host/covers/ok%20already.png", "ok already.png"},
+      {"http://exa mple.com/a", std::nullopt, ""},
+      {"https://h\u00f6st.example/a.png", std::nullopt, ""},
+      {"https://host/50% off.png", std::nullopt, ""},
+  };
+  URL::setEncodesInvalidCharacters(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto url = URL::parse(c.text);
+    ASSERT_EQ(url.has_value(), c.encoded.has_value());
+    if (!url) continue;
+    EXPECT_EQ(url->absoluteString(), *c.encoded);
+    EXPECT_EQ(url->lastPathComponent(), c.lastComponent);
   }
 }
 

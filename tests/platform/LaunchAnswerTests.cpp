@@ -73,7 +73,7 @@ TEST(SystemLaunch, aLinkIsOpenedOnlyWhenBothLaunchAnswersLetIt) {
       {"did-finish false", true, false, link, false, {"will", "did", "active"}},
       {"will-finish false", false, true, link, false, {"will", "did", "active"}},
       {"no options", true, true, std::nullopt, true, {"will", "did", "active"}},
-      {"a URL that does not parse", true, true, Json{{kLaunchOptionsURLKey, "not a url"}}, true,
+      {"a URL that does not parse", true, true, Json{{kLaunchOptionsURLKey, "https://not a host/"}}, true,
        {"will", "did", "active"}},
       {"a URL that is not text", true, true, Json{{kLaunchOptionsURLKey, 7}}, true, {"will", "did", "active"}},
   };

@@ -1,6 +1,6 @@
 #pragma once
-// Runs tessaly-sim once as a child process: the scenario file on its standard
-// input, its standard output into a file. The wait is bounded: a runner that
+// Runs tessaly-sim as a child process: once, the scenario file on its
+// standard input and its standard output into a file, or live, through pipes. The wait is bounded: a runner that
 // has not ended within the bound is killed and reaped, and the run says so,
 // so a hung runner fails its test instead of hanging the suite. Used from
 // the test's thread.
@@ -17,7 +17,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -34,22 +38,10 @@ struct RunnerExit {
   std::string failure;    // why the runner could not be started or waited for
 };
 
-inline RunnerExit runRunner(const std::filesystem::path& in, const std::filesystem::path& out,
-                            std::chrono::milliseconds bound = kRunnerBound) {
+// Waits for the runner `pid` at most `bound` of real time; kills and reaps
+// it at the bound.
+inline RunnerExit waitForRunner(pid_t pid, std::chrono::milliseconds bound) {
   RunnerExit exit;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  char* argv[] = {const_cast<char*>("tessaly-sim"), nullptr};
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, TESSALY_SIM_PATH, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    exit.failure = "cannot start " TESSALY_SIM_PATH;
-    return exit;
-  }
-
   // The child's pid file descriptor becomes readable when it ends (called
   // by number: glibc 2.36 declares pidfd_open without C linkage for C++).
   const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -79,5 +71,105 @@ inline RunnerExit runRunner(const std::filesystem::path& in, const std::filesyst
   if (WIFSIGNALED(status)) exit.signal = WTERMSIG(status);
   return exit;
 }
+
+inline RunnerExit runRunner(const std::filesystem::path& in, const std::filesystem::path& out,
+                            std::chrono::milliseconds bound = kRunnerBound) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  char* argv[] = {const_cast<char*>("tessaly-sim"), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, TESSALY_SIM_PATH, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    RunnerExit exit;
+    exit.failure = "cannot start " TESSALY_SIM_PATH;
+    return exit;
+  }
+  return waitForRunner(pid, bound);
+}
+
+// A runner that reads its scenario from a pipe, so that a test can keep it
+// running between lines, and whose lines out the test reads as they come.
+class LiveRunner {
+public:
+  LiveRunner() {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>("tessaly-sim"), nullptr};
+    const int spawned = ::posix_spawn(&pid_, TESSALY_SIM_PATH, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toRunner_ = in[1];
+    fromRunner_ = out[0];
+    if (spawned != 0) {
+      pid_ = -1;
+      throw std::runtime_error("cannot start the runner");
+    }
+  }
+  ~LiveRunner() { finish(); }
+  LiveRunner(const LiveRunner&) = delete;
+  LiveRunner& operator=(const LiveRunner&) = delete;
+
+  // Whether all of `lines` reached the runner.
+  bool send(const std::string& lines) {
+    return ::write(toRunner_, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+  }
+
+  // The result line of the call with `id`, waiting at most a minute for it;
+  // none when the runner ends or the minute passes first.
+  std::optional<nlohmann::json> resultOf(const std::string& id) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+      for (auto newline = pending_.find('\n'); newline != std::string::npos; newline = pending_.find('\n')) {
+        const auto line = nlohmann::json::parse(pending_.substr(0, newline), nullptr, false);
+        pending_.erase(0, newline + 1);
+        if (line.is_object() && line.contains("id") && line["id"] == id) return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd ready{fromRunner_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t n = ::read(fromRunner_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Ends the scenario (standard input closed) and waits for the runner, at
+  // most `bound`. What is left of its output is read and dropped, so that it
+  // never writes into a closed pipe.
+  RunnerExit finish(std::chrono::milliseconds bound = kRunnerBound) {
+    if (pid_ <= 0) return {};
+    ::close(toRunner_);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd ready{fromRunner_, POLLIN, 0};
+      char chunk[4096];
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0 ||
+          ::read(fromRunner_, chunk, sizeof chunk) <= 0) {
+        break;
+      }
+    }
+    ::close(fromRunner_);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const RunnerExit exit = waitForRunner(pid_, std::max(left, std::chrono::milliseconds(0)));
+    pid_ = -1;
+    return exit;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int toRunner_ = -1;
+  int fromRunner_ = -1;
+  std::string pending_;
+};
 
 }  // namespace tessaly::testing

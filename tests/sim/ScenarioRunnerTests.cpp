@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/FileManager.h"
+#include "platform/testing/ImageWriters.h"
+#include "platform/testing/PlantedFiles.h"
 #include "tests/NativeCrashLogger/TestTlsServer.h"
 #include "tests/sim/RunnerProcess.h"
 
@@ -66,6 +71,8 @@ private:
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
+
+using tessaly::testing::LiveRunner;
 
 struct RunnerRun : tessaly::testing::RunnerExit {
   std::vector<json> lines;
@@ -329,23 +336,242 @@ TEST_F(ScenarioRunnerTest, theRunnerRemovesTheSandboxItMadeWhenItQuits) {
   EXPECT_TRUE(fs::exists(named / "Bundles"));
 }
 
-TEST_F(ScenarioRunnerTest, aDamagedSandboxIsRefusedWithAnErrorBeforeLaunching) {
-  const fs::path sandbox = dir_ / "sandbox";
-  const json launch = {{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}};
-  ASSERT_EQ(play(launch.dump() + "\n").exitStatus, 0);
-  const fs::path bundle = sandbox / "Bundles" / "Tessaly.app" / "Frameworks" / "TessalyRN.framework" / "main.jsbundle";
-  ASSERT_TRUE(fs::is_regular_file(bundle));
-  fs::remove(bundle);
-  fs::create_directories(bundle / "inside");
+// What an edit of the sandbox between two runs may plant where the device
+// keeps its own folders and files, and what the next run does about it: a
+// layout of the wrong kind (a link or a file where it has a folder, a link
+// or a folder where it has a file) is a damaged sandbox and nothing is
+// launched; otherwise the run goes on, writes through no link and removes no
+// folder tree on the strength of a name read from a file. In every case a
+// folder outside the sandbox stays exactly as it was.
+TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbox) {
+  namespace planted = platform::testing;
+  const fs::path laidOut = dir_ / "laid-out";
+  ASSERT_EQ(play(json{{"launch", {{"mode", "app"}, {"sandbox", laidOut.string()}}}}.dump() + "\n").exitStatus, 0);
+  const std::string marro = "AppGroups/group.org.reactjs.native.Quorra.App.Marro";
+  const std::string javaScript = "Bundles/Tessaly.app/Frameworks/TessalyRN.framework/main.jsbundle";
+  const std::string sessionFolder = "Library/BackgroundTransfers/com.quorra.app.live-activity-covers";
+  const auto linkTo = [](const std::string& at, const std::string& target) {
+    return [at, target](const fs::path& sandbox, const fs::path& outside) {
+      planted::plantLink(sandbox / at, outside / target);
+    };
+  };
+  // A finished transfer whose stored file names something outside.
+  const auto taskFileNaming = [sessionFolder](std::function<std::string(const fs::path&)> file) {
+    return [sessionFolder, file](const fs::path& sandbox, const fs::path& outside) {
+      const json task = {{"id", 1},
+                         {"url", "http://127.0.0.1:9/cover.png"},
+                         {"description", ""},
+                         {"state", "finished"},
+                         {"error", {{"domain", "NSURLErrorDomain"}, {"code", -1004}, {"description", "refused"}}},
+                         {"file", file(outside)}};
+      platform::FileManager::writeAtomically(sandbox / sessionFolder / "tasks.json",
+                                             json{{"tasks", {task}}, {"nextId", 2}}.dump());
+    };
+  };
+  const auto regularFileAt = [](const std::string& at) {
+    return [at](const fs::path& sandbox) { EXPECT_TRUE(platform::FileManager::isRegularFile(sandbox / at)) << at; };
+  };
+  using Plant = std::function<void(const fs::path& sandbox, const fs::path& outside)>;
+  using Check = std::function<void(const fs::path& sandbox)>;
+  struct Case {
+    std::string name;
+    Plant plant;
+    // The path the launch names as damaged, and what it is not; none when
+    // the launch goes on.
+    std::string damaged;
+    std::string isNot;
+    std::string lines;  // after the launch
+    json launch;        // more fields of the launch
+    Check check;
+  };
+  const auto refused = [](std::string name, Plant plant, std::string damaged, std::string isNot,
+                          std::string lines = "", json launch = json::object(), Check check = nullptr) {
+    return Case{std::move(name), std::move(plant), std::move(damaged), std::move(isNot),
+                std::move(lines), std::move(launch), std::move(check)};
+  };
+  const auto goesOn = [](std::string name, Plant plant, std::string lines, Check check = nullptr) {
+    return Case{std::move(name), std::move(plant), "", "", std::move(lines), json::object(), std::move(check)};
+  };
+  const std::string crumb = "{\"call\": \"NativeCrashLogger.addBreadcrumb\", \"args\": [{\"m\": 1}]}\n";
+  const Case cases[] = {
+      refused("the app-group container is a link", linkTo(marro, ""), marro, "a folder",
+              "{\"call\": \"ActivityController.saveImageToSharedGroup\", \"args\": [\"http://127.0.0.1:9/a.png\"]}\n"),
+      refused("the caches are a link", linkTo("Library/Caches", ""), "Library/Caches", "a folder", crumb),
+      refused("the library is a link", linkTo("Library", ""), "Library", "a folder", crumb),
+      refused("the preferences are a link", linkTo("Library/Preferences", ""), "Library/Preferences", "a folder"),
+      refused("tmp is a link", linkTo("tmp", ""), "tmp", "a folder"),
+      refused("a transfer session's folder is a link", linkTo(sessionFolder, "sub"), sessionFolder, "a folder"),
+      refused("the main bundle is a link", linkTo("Bundles/Tessaly.app", "sub"), "Bundles/Tessaly.app", "a folder"),
+      refused("the app-group container is a file",
+              [&](const fs::path& sandbox, const fs::path&) {
+                fs::remove_all(sandbox / marro);
+                platform::FileManager::writeAtomically(sandbox / marro, "a file");
+              },
+              marro, "a folder"),
+      refused("the caches are a FIFO",
+              [](const fs::path& sandbox, const fs::path&) {
+                planted::plant(planted::PlantedFile::Fifo, sandbox / "Library/Caches", "");
+              },
+              "Library/Caches", "a folder"),
+      refused("the JavaScript bundle is a folder",
+              [&](const fs::path& sandbox, const fs::path&) {
+                fs::remove(sandbox / javaScript);
+                fs::create_directories(sandbox / javaScript / "inside");
+              },
+              javaScript, "a regular file"),
+      refused("the JavaScript bundle is a link", linkTo(javaScript, "witness.txt"), javaScript, "a regular file"),
+      refused("the boot splash is a folder and the launch has none",
+              [](const fs::path& sandbox, const fs::path&) {
+                const fs::path storyboard = sandbox / "Bundles/Tessaly.app/BootSplash.storyboardc";
+                fs::remove(storyboard);
+                platform::FileManager::writeAtomically(storyboard / "inside.json", "{}");
+              },
+              "Bundles/Tessaly.app/BootSplash.storyboardc", "a regular file", "", {{"bootSplash", false}},
+              regularFileAt("Bundles/Tessaly.app/BootSplash.storyboardc/inside.json")),
+      refused("the runner's lock is a link", linkTo("tessaly-sim.lock", "witness.txt"), "tessaly-sim.lock",
+              "a regular file"),
+      goesOn("a stored transfer names a folder outside by climbing",
+             taskFileNaming([](const fs::path&) { return "../../../../outside/sub"; }), "{\"settle\": true}\n"),
+      goesOn("a stored transfer names a folder outside by its path",
+             taskFileNaming([](const fs::path& outside) { return (outside / "sub").string(); }),
+             "{\"settle\": true}\n"),
+      goesOn("the user defaults are a link", linkTo("Library/Preferences/defaults.json", "witness.txt"),
+             "{\"call\": \"ActivityController.saveImageToSharedGroup\", \"args\": [\"no url\"]}\n",
+             regularFileAt("Library/Preferences/defaults.json")),
+      goesOn("the crash logger's state is a link", linkTo("Library/Caches/native-crash-logger-state.json", "witness.txt"),
+             crumb, regularFileAt("Library/Caches/native-crash-logger-state.json")),
+      goesOn("the crash report's temporary is a link",
+             linkTo("Library/Caches/crash-report.json.tmp-crash", "witness.txt"),
+             "{\"call\": \"NativeCrashLogger.start\", \"args\": [true]}\n"
+             "{\"call\": \"NativeCrashLogger.forceCrash\", \"args\": [\"abort\"]}\n{\"advance\": 200}\n",
+             regularFileAt("Library/Caches/crash-report.json")),
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / c.name, sandbox = root / "sandbox", outside = root / "outside";
+    fs::create_directories(root);
+    fs::copy(laidOut, sandbox, fs::copy_options::recursive);
+    platform::FileManager::writeAtomically(outside / "witness.txt", "outside");
+    platform::FileManager::writeAtomically(outside / "crash-report.json.tmp-unrelated", "another program's");
+    platform::FileManager::writeAtomically(outside / "cover.png",
+                                           planted::pngFile(planted::solid(8, 8, planted::kGreen)));
+    platform::FileManager::writeAtomically(outside / "sub" / "inside.txt", "inside");
+    c.plant(sandbox, outside);
+    const auto before = planted::treeOf(outside);
 
-  const RunnerRun run = play(launch.dump() + "\n{\"call\": \"ActivityController.listOfActivities\", \"id\": \"0\"}\n");
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.signal, 0);
-  const auto errors = withKey(run, "error");
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0]["error"], "damaged sandbox: " + bundle.string() + " is not a regular file");
-  EXPECT_EQ(errors[1]["error"], "not launched: start with a \"launch\" line");
-  EXPECT_TRUE(withKey(run, "log").empty());  // nothing of the launch ran
+    json launch = {{"mode", "app"}, {"sandbox", sandbox.string()}};
+    launch.update(c.launch);
+    const RunnerRun run = play(json{{"launch", launch}}.dump() +
+                               "\n{\"call\": \"ActivityController.listOfActivities\", \"id\": \"probe\"}\n" + c.lines);
+    EXPECT_EQ(planted::treeOf(outside), before);
+    const auto errors = withKey(run, "error");
+    if (!c.damaged.empty()) {
+      const std::vector<json> firstTwo(errors.begin(), errors.begin() + std::min<std::size_t>(2, errors.size()));
+      EXPECT_EQ(firstTwo, (std::vector<json>{
+                              {{"error", "damaged sandbox: " + (sandbox / c.damaged).string() + " is not " + c.isNot}},
+                              {{"error", "not launched: start with a \"launch\" line"}}}));
+      EXPECT_TRUE(withKey(run, "log").empty());  // nothing of the launch ran
+    } else {
+      ASSERT_NE(resultOf(run, "probe"), nullptr);
+      for (const auto& e : errors) EXPECT_EQ(e["error"].get<std::string>().rfind("damaged", 0), std::string::npos) << e;
+    }
+    if (c.check) c.check(sandbox);
+  }
+}
+
+// A phone runs one instance of an app: while one runner has launched over a
+// sandbox, a second one's launch is refused and changes nothing there.
+TEST_F(ScenarioRunnerTest, aSecondRunnerCannotLaunchOverASandboxInUse) {
+  const fs::path sandbox = dir_ / "sandbox";
+  const std::string launch = json{{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}}.dump() + "\n";
+  const auto crumb = [](const char* id) {
+    return json{{"call", "NativeCrashLogger.addBreadcrumb"}, {"args", {{{"by", id}}}}, {"id", id}}.dump() + "\n";
+  };
+  LiveRunner first;
+  ASSERT_TRUE(first.send(launch + crumb("first")));
+  ASSERT_TRUE(first.resultOf("first"));
+  const auto before = platform::testing::treeOf(sandbox);
+
+  const RunnerRun second = play(launch + crumb("second"));
+  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(withKey(second, "error"),
+            (std::vector<json>{{{"error", "sandbox in use: another runner has launched over " + sandbox.string()}},
+                               {{"error", "not launched: start with a \"launch\" line"}}}));
+  EXPECT_TRUE(withKey(second, "log").empty());
+  EXPECT_EQ(platform::testing::treeOf(sandbox), before);
+
+  // The first goes on alone; once it has ended, the sandbox is free again.
+  ASSERT_TRUE(first.send("{\"call\": \"NativeCrashLogger.debug\", \"id\": \"debug\"}\n"));
+  const auto debug = first.resultOf("debug");
+  ASSERT_TRUE(debug);
+  EXPECT_EQ((*debug)["returned"]["breadcrumbCount"], 1);
+  EXPECT_EQ(first.finish().exitStatus, 0);
+  const RunnerRun third = play(launch + crumb("third"));
+  EXPECT_TRUE(withKey(third, "error").empty());
+  EXPECT_NE(resultOf(third, "third"), nullptr);
+}
+
+// However a background launch reaches the foreground, the stand-in moves as
+// a phone does (will-enter-foreground first), so launch health reports it.
+TEST_F(ScenarioRunnerTest, aBackgroundLaunchReportsTheForegroundWhicheverWayItGetsThere) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::vector<std::string> reports;  // after "launchStarted" and "launchedInBackground"
+  };
+  const std::string scene = "{\"windowScene\": {\"name\": \"main\"}}\n";
+  const Case cases[] = {
+      {"the app becomes active", "{\"app\": \"becomeActive\"}\n", {"launchedInForeground", "becameHealthy"}},
+      {"the app resigns active", "{\"app\": \"resignActive\"}\n", {"launchedInForeground"}},
+      {"a scene connects, then the app becomes active", scene + "{\"app\": \"becomeActive\"}\n",
+       {"launchedInForeground", "becameHealthy"}},
+      {"a scene connects and asks for the foreground",
+       "{\"windowScene\": {\"name\": \"main\", \"state\": \"foregroundActive\"}}\n", {"launchedInForeground"}},
+      {"a scene connects and stays in the background", scene, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunnerRun run = play("{\"launch\": {\"mode\": \"app\", \"background\": true}}\n" + c.lines);
+    EXPECT_TRUE(withKey(run, "error").empty());
+    std::vector<std::string> reports, expected = {"launchStarted", "launchedInBackground"};
+    expected.insert(expected.end(), c.reports.begin(), c.reports.end());
+    for (const auto& l : withKey(run, "host")) {
+      if (l["host"]["class"] == "TessalyRNLaunchHealth") reports.push_back(l["host"]["selector"]);
+    }
+    EXPECT_EQ(reports, expected);
+    int foregroundLines = 0;
+    for (const auto& l : withKey(run, "log")) foregroundLines += l["log"]["line"] == "[TessalyRN] launch in the foreground";
+    EXPECT_EQ(foregroundLines, c.reports.empty() ? 0 : 1);
+  }
+}
+
+// The extension runs on the launch's phone: a link with a blank shows from
+// iOS 17 on, encoded, and is no URL (no button) before.
+TEST_F(ScenarioRunnerTest, theRenderParsesLinksAsTheLaunchsSystemVersion) {
+  const json state = {
+      {"type", "countdown"},
+      {"createdAt", 1767225540000},
+      {"series",
+       {{"title", "T"}, {"cover", "c.png"}, {"nextReleaseTs", 1767229200000}, {"episodeId", 12}, {"seriesId", "42"}}},
+      {"continueButton", {{"label", "Continue"}, {"link", "tessaly://series/42/continue"}}},
+      {"unlockedButton", {{"label", "Read now"}, {"link", "tessaly://series/42/read"}}},
+      {"startAnotherStoryButton", {{"label", "Start another"}, {"link", "https://t.example/browse all"}}},
+      {"translation",
+       {{"chapter_id", "Chapter 12"}, {"next_chapter_in", "Next chapter in"}, {"unlocked", "Unlocked"},
+        {"unlocks_in", "Unlocks in"}, {"next_chapter", "Next chapter"}, {"read", "Read"}}}};
+  for (const auto& [version, shown] : {std::pair{"17.4", true}, std::pair{"16.7", false}}) {
+    SCOPED_TRACE(version);
+    const RunnerRun run =
+        play(json{{"launch", {{"mode", "app"}, {"systemVersion", version}}}}.dump() + "\n" +
+             json{{"call", "ActivityController.start"}, {"args", {state.dump()}}, {"id", "start"}}.dump() +
+             "\n{\"render\": {\"surface\": \"lockScreen\"}}\n");
+    EXPECT_TRUE(withKey(run, "error").empty());
+    const auto renders = withKey(run, "render");
+    ASSERT_EQ(renders.size(), 1u);
+    const std::string tree = renders[0].dump();
+    EXPECT_EQ(tree.find("Start another") != std::string::npos, shown);
+    EXPECT_EQ(tree.find("https://t.example/browse%20all") != std::string::npos, shown);
+  }
 }
 
 TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
