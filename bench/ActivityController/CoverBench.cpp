@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "../../tests/ActivityController/CoverServer.h"
+#include "tests/support/CoverServer.h"
 #include "ActivityController/CoverStore.h"
 #include "platform/dispatch/AsyncValue.h"
 #include "platform/dispatch/MainQueue.h"

@@ -12,7 +12,7 @@
 #include "ActivityController/CoverBackgroundSession.h"
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityController/CoverStore.h"
-#include "CoverServer.h"
+#include "tests/support/CoverServer.h"
 #include "platform/dispatch/AsyncValue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"

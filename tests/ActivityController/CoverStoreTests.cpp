@@ -8,7 +8,7 @@
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "CoverFixture.h"
-#include "../NativeCrashLogger/TestTlsServer.h"
+#include "tests/support/TestTlsServer.h"
 #include "platform/net/TrustStore.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/testing/ImageBombs.h"

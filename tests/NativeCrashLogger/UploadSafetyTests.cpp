@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "CrashLoggerFixture.h"
-#include "TestTlsServer.h"
+#include "tests/support/TestTlsServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/NativeCrashLogger/TestTlsServer.h"
+#include "tests/support/TestTlsServer.h"
 
 extern char** environ;
 
