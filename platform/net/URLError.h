@@ -23,8 +23,12 @@ enum class URLErrorCode : std::int64_t {
   SecureConnectionFailed = -1200,
   ServerCertificateUntrusted = -1202,
   DataLengthExceedsMaximum = -1103,
+  CannotCreateFile = -3000,
+  CannotWriteToFile = -3003,
 };
 
+// `detail` (the system's reason, or libcurl's) is added to the description
+// of Unknown and of the file errors.
 Error makeURLError(URLErrorCode code, const std::string& detail = "");
 
 }  // namespace platform
