@@ -1,5 +1,6 @@
 #include "platform/net/CurlEasy.h"
 
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,10 +104,16 @@ Error CurlReply::fileWriteError(int errnoValue) {
 namespace {
 
 // libcurl's process-wide set-up, once, at the first transfer (thread-safe in
-// the libcurl of this build; the once flag keeps it to one call).
+// the libcurl of this build; the once flag keeps it to one call). Its TLS
+// library is told not to free its state at exit: a transfer's thread may
+// still be running when the process ends (a runner that quits with work
+// unsettled), and the platform's threads are not joined at exit.
 CURL* makeEasyHandle() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
   return curl_easy_init();
 }
 
