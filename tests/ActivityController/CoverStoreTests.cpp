@@ -1,11 +1,9 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <system_error>
 #include <thread>
 
@@ -161,19 +159,14 @@ TEST_F(CoverTest, withoutTheAppGroupContainerNothingIsRequested) {
   EXPECT_FALSE(std::filesystem::exists(container()));
 }
 
-// A disk that fills during the download (a file-size limit stands in for
-// it): the file system's error, not a network one, and nothing handed over.
+// A disk that fills during the download: the file system's error, not a network one, and nothing handed over.
 TEST_F(CoverTest, aFullDiskDuringTheDownloadIsAFileWriteFailure) {
   server_.reply("/w/large.png", std::string(1 << 20, 'x'));
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-  rlimit limited = saved;
-  limited.rlim_cur = 256 * 1024;  // above what the reports and preferences write
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const auto result = download(server_.url("/w/large.png"), CoverDownloadTrigger::activityStarted, "act-4");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  CoverDownloadResult result;
+  {
+    FileSizeLimit fullDisk(kFullDiskBytes);
+    result = download(server_.url("/w/large.png"), CoverDownloadTrigger::activityStarted, "act-4");
+  }
 
   EXPECT_EQ(result.outcome, CoverDownloadOutcome::failed);
   EXPECT_EQ(result.message, "The downloaded file could not be written. (" + std::generic_category().message(EFBIG) + ")");
