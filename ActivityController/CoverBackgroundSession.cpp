@@ -129,8 +129,13 @@ void CoverBackgroundSession::didComplete(const platform::BackgroundDownloadTask&
     queuedFileNames_.erase(*report.fileName);
   }
   if (!error) return;  // the finished download was reported when it arrived
-  report.reason = "network";
-  report.message = CoverStore::networkMessage(*error);
+  if (CoverStore::isFileWriteError(*error)) {
+    report.reason = "file_write";
+    report.message = error->description;
+  } else {
+    report.reason = "network";
+    report.message = CoverStore::networkMessage(*error);
+  }
   CoverDownloadReports::shared().record(report);
 }
 

@@ -1,17 +1,38 @@
 // How a failed foreground download is classified and described.
+#include <initializer_list>
+
 #include "ActivityController/CoverStore.h"
 #include "platform/net/URLError.h"
 
 namespace tessaly {
 
+namespace {
+
+bool isURLError(const platform::Error& error, std::initializer_list<platform::URLErrorCode> codes) {
+  if (error.domain != platform::kURLErrorDomain) return false;
+  for (auto code : codes) {
+    if (error.code == static_cast<std::int64_t>(code)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CoverAttempt CoverStore::mapDownloadError(const platform::Error& error) {
   using platform::URLErrorCode;
-  const bool urlError = error.domain == platform::kURLErrorDomain;
-  if (urlError && (error.code == static_cast<std::int64_t>(URLErrorCode::BadURL) ||
-                   error.code == static_cast<std::int64_t>(URLErrorCode::UnsupportedURL))) {
+  if (isURLError(error, {URLErrorCode::BadURL, URLErrorCode::UnsupportedURL})) {
     return CoverAttempt::finished(CoverSave::rejected("invalid_url", std::nullopt, error.description));
   }
+  // A full disk is no network fault, and handing the cover over would only
+  // fill the disk again.
+  if (isFileWriteError(error)) {
+    return CoverAttempt::finished(CoverSave::rejected("file_write", std::nullopt, error.description));
+  }
   return CoverAttempt::interrupted("network", networkMessage(error));
+}
+
+bool CoverStore::isFileWriteError(const platform::Error& error) {
+  return isURLError(error, {platform::URLErrorCode::CannotCreateFile, platform::URLErrorCode::CannotWriteToFile});
 }
 
 std::string CoverStore::networkMessage(const platform::Error& error) {

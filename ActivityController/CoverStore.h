@@ -56,6 +56,8 @@ public:
                                        const std::filesystem::path& destination);
   static bool isDecodableImage(const std::filesystem::path& file);
   static CoverAttempt mapDownloadError(const platform::Error& error);
+  // A download that could not make or write its file (a full disk).
+  static bool isFileWriteError(const platform::Error& error);
   static std::string networkMessage(const platform::Error& error);
 
 private:

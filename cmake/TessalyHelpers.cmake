@@ -24,16 +24,51 @@ function(tessaly_precompile_headers target group)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# tessaly_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; every test case runs in its own process, so
-# once-per-process values start fresh in each case: under ctest, one case per
-# run; run by hand, the test main starts a process per selected case.
+# tessaly_add_test(<name> [SOURCES <support files...>] LIBS <targets...>)
+# One GoogleTest executable of the calling test folder: its *Tests.cpp files,
+# which it finds itself, and the support files named (fixtures, fakes).
+# Every test case runs in its own process, so once-per-process values start
+# fresh in each case: under ctest, one case per run; run by hand, the test
+# main starts a process per selected case. At the end of the folder, a .cpp
+# file that no target of the folder builds stops the configure: a test file
+# of another name would otherwise never be built.
 function(tessaly_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
+  if(NOT tests)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} has no *Tests.cpp file for ${name}")
+  endif()
+  add_executable(${name} ${tests} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tessaly::testing ${ARG_LIBS} GTest::gtest GTest::gmock tessaly::test_main)
   tessaly_precompile_headers(${name} TEST)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  get_property(checked DIRECTORY PROPERTY tessaly_sources_checked)
+  if(NOT checked)
+    set_property(DIRECTORY PROPERTY tessaly_sources_checked TRUE)
+    cmake_language(DEFER CALL tessaly_check_folder_sources)
+  endif()
+endfunction()
+
+# Stops the configure when a .cpp file of the calling folder is in no
+# target of the folder.
+function(tessaly_check_folder_sources)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(built "")
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND built ${source})
+    endforeach()
+  endforeach()
+  foreach(file IN LISTS files)
+    if(NOT file IN_LIST built)
+      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${file})
+      message(FATAL_ERROR "${shown} is built by no target: name a test file *Tests.cpp, or name a support file "
+                          "in the folder's tessaly_add_test(... SOURCES ...)")
+    endif()
+  endforeach()
 endfunction()
 
 # tessaly_add_component(<name>)

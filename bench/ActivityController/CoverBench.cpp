@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "../../tests/ActivityController/CoverServer.h"
+#include "tests/support/CoverServer.h"
 #include "ActivityController/CoverStore.h"
 #include "platform/dispatch/AsyncValue.h"
 #include "platform/dispatch/MainQueue.h"

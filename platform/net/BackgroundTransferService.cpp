@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ThreadChecker.h"
@@ -160,7 +163,8 @@ void BackgroundTransferService::runTransfer(const std::string& identifier, std::
   configuration.maximumResponseBytes = kMaxBackgroundDownloadBytes;
   if (!BackgroundTaskStore::isOwnFolder(identifier)) {
     // Nothing is made, removed or downloaded in a folder that is not ours.
-    finish(identifier, id, {std::nullopt, makeURLError(URLErrorCode::Unknown, "cannot create the downloaded file")},
+    finish(identifier, id,
+           {std::nullopt, makeURLError(URLErrorCode::CannotCreateFile, "the session's folder is not a folder of its own")},
            std::nullopt);
     return;
   }
@@ -173,10 +177,11 @@ void BackgroundTransferService::runTransfer(const std::string& identifier, std::
     // else at that name makes the exclusive create fail.
     FileManager::removeFile(file);
     const int fd = url ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+    const int openError = errno;
     if (!url) {
       result.error = makeURLError(URLErrorCode::BadURL);
     } else if (fd < 0) {
-      result.error = makeURLError(URLErrorCode::Unknown, "cannot create the downloaded file");
+      result.error = makeURLError(URLErrorCode::CannotCreateFile, std::strerror(openError));
     } else {
       result = transfer(URLRequest(*url), configuration, threads_.cancelled(), fd);
       ::fsync(fd);

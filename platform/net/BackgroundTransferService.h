@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/Shutdown.h"
 #include "platform/locking/Mutex.h"
 #include "platform/net/BackgroundTaskRecord.h"
 #include "platform/net/BackgroundTaskStore.h"
@@ -91,7 +92,9 @@ public:
   // threads. What they had not finished stays pending in the sandbox for the
   // next process, as after a reboot. Afterwards the service starts no
   // transfer. Not from a delegate queue of a session; a second call does
-  // nothing more.
+  // nothing more. It is also a step of the platform's shutdown; the runner
+  // calls it earlier, before its last settle, so that what finished
+  // meanwhile is still delivered.
   void shutdown();
 
   // Tests: performs every transfer from now on in place of the HTTP download.
@@ -149,6 +152,9 @@ private:
   Transfer transfer_ GUARDED_BY(mutex_);
   BackgroundTaskStore store_;
   BackgroundTransferThreads threads_;
+  // The platform's shutdown ends the transfers too; a process that never used
+  // the service has none to end.
+  ShutdownStep shutdownStep_{[this] { shutdown(); }};
 };
 
 }  // namespace platform

@@ -1,11 +1,6 @@
 #pragma once
-// One blocking HTTP download through a libcurl easy handle, written into an
-// open file. Runs on the calling thread and returns when the transfer ends;
-// `cancelled` is polled while it runs. Redirects are followed by hand so that
-// every hop is checked: only http and https, never from https down to http,
-// at most kMaxRedirects. The body of the final reply is what the file holds;
-// a body larger than the configuration's maximumResponseBytes ends the
-// transfer with DataLengthExceedsMaximum.
+// One blocking HTTP download into an open file: performTransfer
+// (CurlTransfer.h) with the body written into `fd`.
 #include <atomic>
 #include <optional>
 

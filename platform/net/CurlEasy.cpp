@@ -1,9 +1,12 @@
 #include "platform/net/CurlEasy.h"
 
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <system_error>
 
 #include "platform/net/CurlErrors.h"
 #include "platform/net/HttpText.h"
@@ -38,7 +41,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   if (reply->fd < 0) {
     reply->body.append(data, n);
   } else if (!writeAll(reply->fd, data, n)) {
-    reply->writeFailed = true;
+    reply->writeErrno = errno;
     return 0;
   }
   reply->received += static_cast<std::int64_t>(n);
@@ -90,11 +93,33 @@ Error CurlReply::errorFor(CURLcode code, const char* detail) const {
   if (wasCancelled) return makeURLError(URLErrorCode::Cancelled);
   if (idleTimedOut) return makeURLError(URLErrorCode::TimedOut);
   if (tooLarge) return makeURLError(URLErrorCode::DataLengthExceedsMaximum);
-  if (writeFailed) return makeURLError(URLErrorCode::Unknown, "cannot write the downloaded file");
+  if (writeErrno != 0) return fileWriteError(writeErrno);
   return urlErrorForCurlCode(code, detail);
 }
 
-CurlEasy::CurlEasy() : handle_(curl_easy_init()) {}
+Error CurlReply::fileWriteError(int errnoValue) {
+  return makeURLError(URLErrorCode::CannotWriteToFile, std::generic_category().message(errnoValue));
+}
+
+namespace {
+
+// libcurl's process-wide set-up, once, at the first transfer (thread-safe in
+// the libcurl of this build; the once flag keeps it to one call). Its TLS
+// library is told not to free its state at exit: a transfer's thread may
+// still be running when the process ends (a runner that quits with work
+// unsettled), and the platform's threads are not joined at exit.
+CURL* makeEasyHandle() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
+  return curl_easy_init();
+}
+
+}  // namespace
+
+CurlEasy::CurlEasy() : handle_(makeEasyHandle()) {}
 
 CurlEasy::~CurlEasy() {
   curl_slist_free_all(headers_);

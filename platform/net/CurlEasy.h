@@ -34,6 +34,8 @@ struct CurlReply {
   void startHop();
   // The error for a transfer that libcurl ended with `code`.
   Error errorFor(CURLcode code, const char* detail) const;
+  // The error for a body that could not be written into `fd`.
+  static Error fileWriteError(int errnoValue);
 
   const std::atomic<bool>* cancelled;
   std::int64_t maximumBytes;
@@ -46,10 +48,13 @@ struct CurlReply {
   curl_off_t lastDown = 0, lastUp = 0;
   bool idleTimedOut = false;
   bool tooLarge = false;
-  bool writeFailed = false;
+  int writeErrno = 0;  // set when writing the body into `fd` failed
   bool wasCancelled = false;
 };
 
+// Made on a transfer's thread; the first one initialises libcurl for the
+// process, so a program that transfers nothing never starts it or its TLS
+// library.
 class CurlEasy {
 public:
   CurlEasy();

@@ -1,13 +1,14 @@
 #include "platform/net/CurlTransfer.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <chrono>
-#include <cmath>
-#include <mutex>
 #include <optional>
+#include <utility>
+#include <variant>
 
 #include "platform/net/CurlEasy.h"
 #include "platform/net/CurlErrors.h"
@@ -19,22 +20,18 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-const bool curlInitialisedAtLoad = [] {
-  ensureCurlGlobalInit();
-  return true;
-}();
-
 struct Origin {
   std::string scheme, host, port;
+  bool operator==(const Origin&) const = default;
 };
 
 // The origin of an absolute URL, read by libcurl's own parser (the one that
 // will connect to it), with the scheme's default port filled in.
-std::optional<Origin> originOf(const char* url) {
+std::optional<Origin> originOf(const std::string& url) {
   CURLU* handle = curl_url();
   if (handle == nullptr) return std::nullopt;
   std::optional<Origin> origin;
-  if (curl_url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK) {
+  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* parts[3] = {nullptr, nullptr, nullptr};
     if (curl_url_get(handle, CURLUPART_SCHEME, &parts[0], 0) == CURLUE_OK &&
         curl_url_get(handle, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
@@ -47,29 +44,40 @@ std::optional<Origin> originOf(const char* url) {
   return origin;
 }
 
-bool followsRedirect(URLRedirectPolicy policy, const char* fromURL, const char* toURL) {
-  const auto from = originOf(fromURL);
-  const auto to = originOf(toURL);
-  if (!from || !to) return false;
-  if (to->scheme != "http" && to->scheme != "https") return false;
-  if (from->scheme == "https" && to->scheme != "https") return false;
-  if (policy == URLRedirectPolicy::SameOrigin) {
-    return to->scheme == from->scheme && to->host == from->host && to->port == from->port;
-  }
-  return true;
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The request's method, body and time limits on top of the shared options.
-void setUpTransfer(CurlEasy& easy, const URLRequest& request, const URLSessionConfiguration& configuration,
-                   CurlReply& reply, const std::string& method) {
-  CURL* h = easy.handle();
-  easy.setUp(request, configuration, reply, {"Expect:"});  // no 100-continue round trip
-  curl_easy_setopt(h, CURLOPT_URL, request.url.absoluteString().c_str());
-  const double idleSeconds = std::min(request.timeoutInterval, configuration.timeoutIntervalForRequest);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   curlMilliseconds(std::min({configuration.connectTimeout, idleSeconds,
-                                              configuration.timeoutIntervalForResource})));
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+bool isHttp(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+// Where a finished hop leads: the final reply (nothing), the next hop's URL,
+// or the error that ends the transfer.
+using NextHop = std::variant<std::monostate, URL, Error>;
+
+// The one redirect rule of every transfer.
+NextHop nextHop(CURL* h, const URL& current, URLRedirectPolicy policy, int redirects) {
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  char* location = nullptr;
+  if (!isRedirect(status) || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) {
+    return std::monostate{};
+  }
+  auto next = URL::parse(location);
+  if (!next) return makeURLError(URLErrorCode::BadURL);
+  if (policy == URLRedirectPolicy::SameOrigin) {
+    const auto from = originOf(current.absoluteString());
+    if (!from || from != originOf(next->absoluteString())) return std::monostate{};
+  }
+  // A secure request never continues in the clear.
+  if (!isHttp(next->scheme()) || (current.scheme() == "https" && next->scheme() != "https")) {
+    return makeURLError(URLErrorCode::UnsupportedURL);
+  }
+  if (redirects == kMaxRedirects) return makeURLError(URLErrorCode::HTTPTooManyRedirects);
+  return *std::move(next);
+}
+
+// The request's method and body on top of the shared options.
+void setMethod(CURL* h, const URLRequest& request, const std::string& method) {
   if (method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
@@ -81,49 +89,24 @@ void setUpTransfer(CurlEasy& easy, const URLRequest& request, const URLSessionCo
   }
 }
 
-enum class AfterReply { last, redirected, tooManyRedirects };
-
-// After a hop's reply: whether the transfer goes on to the redirect's target,
-// which it sets on the handle (and the method the target is asked with).
-AfterReply followRedirect(CURL* h, const URLRequest& request, std::string& method, int redirects) {
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  char* location = nullptr;
-  if (status < 300 || status > 399 || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
-      location == nullptr) {
-    return AfterReply::last;
-  }
-  char* current = nullptr;
-  curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &current);
-  const std::string target = location;
-  if (current == nullptr || !followsRedirect(request.redirectPolicy, current, target.c_str())) {
-    return AfterReply::last;
-  }
-  if (redirects == kMaxRedirects) return AfterReply::tooManyRedirects;
-  // As browsers do: 303 always, and 301 and 302 after a POST, go on as GET.
+// As browsers do: 303 always, and 301 and 302 after a POST, go on as GET.
+void methodAfterRedirect(CURL* h, long status, std::string& method) {
   if (method != "GET" && method != "HEAD" && (status == 303 || ((status == 301 || status == 302) && method == "POST"))) {
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     method = "GET";
   }
-  curl_easy_setopt(h, CURLOPT_URL, target.c_str());
-  return AfterReply::redirected;
 }
+
+// Starts the file over for the next hop's body.
+bool rewind(int fd) { return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0; }
 
 }  // namespace
 
-void ensureCurlGlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 TransferResult performTransfer(const URLRequest& request, const URLSessionConfiguration& configuration,
-                               const std::atomic<bool>& cancelled) {
-  (void)curlInitialisedAtLoad;
-  ensureCurlGlobalInit();
+                               const std::atomic<bool>& cancelled, std::optional<int> bodyFile) {
   TransferResult result;
-  const std::string& scheme = request.url.scheme();
-  if (scheme != "http" && scheme != "https") {
+  if (!isHttp(request.url.scheme())) {
     result.error = makeURLError(URLErrorCode::UnsupportedURL);
     return result;
   }
@@ -134,41 +117,52 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
   }
   CURL* h = easy.handle();
   const double idleSeconds = std::min(request.timeoutInterval, configuration.timeoutIntervalForRequest);
-  CurlReply reply(cancelled, configuration.maximumResponseBytes,
-                  std::chrono::milliseconds(curlMilliseconds(idleSeconds)));
-  std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
-  setUpTransfer(easy, request, configuration, reply, method);
+  const long connectMs = curlMilliseconds(std::min(configuration.connectTimeout, idleSeconds));
   double totalSeconds = configuration.timeoutIntervalForResource;
   if (request.totalTimeoutInterval) totalSeconds = std::min(totalSeconds, *request.totalTimeoutInterval);
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(curlMilliseconds(totalSeconds));
+  CurlReply reply(cancelled, configuration.maximumResponseBytes,
+                  std::chrono::milliseconds(curlMilliseconds(idleSeconds)));
+  if (bodyFile) reply.fd = *bodyFile;
+  easy.setUp(request, configuration, reply, {"Expect:"});  // no 100-continue round trip
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+  setMethod(h, request, method);
 
+  URL current = request.url;
   for (int redirects = 0;; ++redirects) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     if (left.count() <= 0) {
       result.error = makeURLError(URLErrorCode::TimedOut);
       return result;
     }
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, curlTimeLeft(left));
+    if (bodyFile && !rewind(*bodyFile)) {
+      result.error = CurlReply::fileWriteError(errno);
+      return result;
+    }
     reply.startHop();
+    curl_easy_setopt(h, CURLOPT_URL, current.absoluteString().c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, curlTimeLeft(left));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min(connectMs, curlTimeLeft(left)));
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
       result.error = reply.errorFor(code, easy.errorText());
       return result;
     }
-    const AfterReply after = followRedirect(h, request, method, redirects);
-    if (after == AfterReply::last) break;
-    if (after == AfterReply::tooManyRedirects) {
-      result.error = makeURLError(URLErrorCode::HTTPTooManyRedirects);
+    NextHop next = nextHop(h, current, request.redirectPolicy, redirects);
+    if (auto* error = std::get_if<Error>(&next)) {
+      result.error = std::move(*error);
       return result;
     }
+    auto* target = std::get_if<URL>(&next);
+    if (target == nullptr) break;
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    methodAfterRedirect(h, status, method);
+    current = std::move(*target);
   }
-  URL url = request.url;
-  char* effective = nullptr;
-  if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
-    if (auto parsed = URL::parse(effective)) url = *parsed;
-  }
-  result.response = easy.response(std::move(url), reply);
-  result.body = std::move(reply.body);
+  result.response = easy.response(std::move(current), reply);
+  if (!bodyFile) result.body = std::move(reply.body);
   return result;
 }
 

@@ -17,6 +17,8 @@ const char* describe(URLErrorCode code) {
     case URLErrorCode::SecureConnectionFailed: return "The secure connection to the server failed.";
     case URLErrorCode::ServerCertificateUntrusted: return "The server's certificate could not be verified.";
     case URLErrorCode::DataLengthExceedsMaximum: return "The response is larger than allowed.";
+    case URLErrorCode::CannotCreateFile: return "The downloaded file could not be created.";
+    case URLErrorCode::CannotWriteToFile: return "The downloaded file could not be written.";
     case URLErrorCode::Unknown: break;
   }
   return "The request failed.";
@@ -26,7 +28,9 @@ const char* describe(URLErrorCode code) {
 
 Error makeURLError(URLErrorCode code, const std::string& detail) {
   Error error{kURLErrorDomain, static_cast<std::int64_t>(code), describe(code)};
-  if ((code == URLErrorCode::Unknown || code == URLErrorCode::BadServerResponse) && !detail.empty()) error.description += " (" + detail + ")";
+  const bool detailed = code == URLErrorCode::Unknown || code == URLErrorCode::BadServerResponse ||
+                        code == URLErrorCode::CannotCreateFile || code == URLErrorCode::CannotWriteToFile;
+  if (detailed && !detail.empty()) error.description += " (" + detail + ")";
   return error;
 }
 

@@ -24,10 +24,13 @@ enum class URLErrorCode : std::int64_t {
   SecureConnectionFailed = -1200,
   ServerCertificateUntrusted = -1202,
   DataLengthExceedsMaximum = -1103,
+  CannotCreateFile = -3000,
+  CannotWriteToFile = -3003,
 };
 
-// `detail` (libcurl's own text) is added to the description of Unknown and
-// BadServerResponse, where the code alone does not say what went wrong.
+// `detail` (the system's reason, or libcurl's own text) is added to the
+// description of Unknown, BadServerResponse and the file errors, where the
+// code alone does not say what went wrong.
 Error makeURLError(URLErrorCode code, const std::string& detail = "");
 
 }  // namespace platform

@@ -12,8 +12,10 @@ namespace platform {
 
 enum class URLRequestCachePolicy { UseProtocolCachePolicy, ReloadIgnoringLocalCacheData };
 
-// Which redirects a transfer follows (at most 10). A redirect it does not
-// follow ends the transfer with the redirect's own reply as the response.
+// Which redirects a transfer follows (at most 10). A target the policy
+// refuses ends the transfer with the redirect's own reply as the response; a
+// target that is not http or https, or plain http after https, fails it
+// with UnsupportedURL whatever the policy.
 enum class URLRedirectPolicy {
   // Any http or https target, but never from https down to http.
   FollowSecure,

@@ -18,7 +18,6 @@ URLSession& URLSession::shared() {
 
 std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration,
                                              std::shared_ptr<TaskQueue> delegateQueue) {
-  ensureCurlGlobalInit();
   if (!delegateQueue) delegateQueue = SerialQueue::make("com.tessaly.net.session-delegate");
   return std::shared_ptr<URLSession>(new URLSession(std::move(configuration), std::move(delegateQueue)));
 }

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
+#include <system_error>
 
 #include "platform/dispatch/Executor.h"
 #include "platform/foundation/FileManager.h"
@@ -81,14 +83,14 @@ void URLSessionDownloadTask::run() {
   } else if (auto file = makeDownloadFile()) {
     result = performDownload(request_, session_->configuration(), cancelled_, file->fd);
     const bool closed = ::close(file->fd) == 0;
-    if (!result.error && !closed) result.error = makeURLError(URLErrorCode::Unknown, "cannot write the downloaded file");
+    if (!result.error && !closed) result.error = makeURLError(URLErrorCode::CannotWriteToFile, std::generic_category().message(errno));
     if (result.error) {
       ::unlink(file->path.c_str());
     } else {
       location = file->path;
     }
   } else {
-    result.error = makeURLError(URLErrorCode::Unknown, "cannot create the downloaded file");
+    result.error = makeURLError(URLErrorCode::CannotCreateFile, std::generic_category().message(errno));
   }
   // Posted before this worker's task ends, so the device never looks idle
   // between the transfer and its completion.

@@ -8,7 +8,6 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/Shutdown.h"
 #include "platform/foundation/Sandbox.h"
-#include "platform/net/BackgroundTransferService.h"
 
 namespace platform::testing {
 
@@ -22,10 +21,8 @@ TestEnvironment::TestEnvironment(std::int64_t startMs) {
 TestEnvironment::~TestEnvironment() {
   finishAllStreams();
   platform::settle();
-  // No transfer outlives the test's sandbox; deliveries queued meanwhile run.
-  BackgroundTransferService::shared().shutdown();
-  platform::settle();
-  // A task still running now is stuck: it would outlive the test's sandbox.
+  // No transfer outlives the test's sandbox (the transfer service is a step
+  // of the shutdown), and a task still running now is stuck.
   if (const std::size_t stillRunning = shutDownPlatform()) {
     ADD_FAILURE() << stillRunning << " executor worker(s) still running a task at shutdown";
   }

@@ -144,6 +144,22 @@ TEST_F(CoverSessionTest, failuresGiveOneReportEach) {
   EXPECT_EQ(completionCalls_, 1);
 }
 
+TEST_F(CoverSessionTest, aFullDiskIsReportedAsAFileWriteFailure) {
+  server_.reply("/bg/large.png", std::string(1 << 20, 'x'));
+  earlierLaunch({"enqueue", server_.url("/bg/large.png"), "large.png", "app"});
+  std::vector<Json> found;
+  {
+    FileSizeLimit fullDisk(kFullDiskBytes);
+    found = deliverEarlierTasks();
+  }
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["outcome"], "failed");
+  EXPECT_EQ(found[0]["reason"], "file_write");
+  EXPECT_EQ(found[0]["message"].get<std::string>().rfind("The downloaded file could not be written. (", 0), 0u)
+      << found[0].dump();
+  EXPECT_FALSE(platform::FileManager::fileExists(cover("large.png")));
+}
+
 TEST_F(CoverSessionTest, anUnreadableDescriptionFallsBackToTheTasksURL) {
   const std::string png = pngBytes(4, 4);
   server_.reply("/bg/raw.png", png);

@@ -3,7 +3,10 @@
 // the app-group container, short network time-outs (real time), and helpers
 // that run the store's download as a task and settle.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,7 +15,7 @@
 #include "ActivityController/CoverBackgroundSession.h"
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityController/CoverStore.h"
-#include "CoverServer.h"
+#include "tests/support/CoverServer.h"
 #include "platform/dispatch/AsyncValue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
@@ -21,6 +24,31 @@
 #include "platform/testing/TestEnvironment.h"
 
 namespace tessaly::testing {
+
+// A disk that is full beyond `bytes` per file, for this process, while the
+// object lives: a write past it fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(std::uint64_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit saved_{};
+  void (*previousHandler_)(int);
+};
+
+// Above what the reports, preferences and task files write in a test.
+inline constexpr std::uint64_t kFullDiskBytes = 256 * 1024;
 
 class CoverTest : public ::testing::Test {
 protected:

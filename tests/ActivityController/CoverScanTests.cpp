@@ -2,7 +2,7 @@
 #include "ActivityController/AppGroup.h"
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityController/CoverStore.h"
-#include "CoverServer.h"
+#include "tests/support/CoverServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "CoverFixture.h"
-#include "../NativeCrashLogger/TestTlsServer.h"
+#include "tests/support/TestTlsServer.h"
 #include "platform/net/TrustStore.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/testing/ImageBombs.h"
@@ -190,6 +192,25 @@ TEST_F(CoverTest, withoutTheAppGroupContainerNothingIsRequested) {
   EXPECT_EQ(server_.requests("/n/cover.png"), 0);
   EXPECT_TRUE(backgroundTasks().empty());
   EXPECT_FALSE(std::filesystem::exists(container()));
+}
+
+// A disk that fills during the download: the file system's error, not a network one, and nothing handed over.
+TEST_F(CoverTest, aFullDiskDuringTheDownloadIsAFileWriteFailure) {
+  server_.reply("/w/large.png", std::string(1 << 20, 'x'));
+  CoverDownloadResult result;
+  {
+    FileSizeLimit fullDisk(kFullDiskBytes);
+    result = download(server_.url("/w/large.png"), CoverDownloadTrigger::activityStarted, "act-4");
+  }
+
+  EXPECT_EQ(result.outcome, CoverDownloadOutcome::failed);
+  EXPECT_EQ(result.message, "The downloaded file could not be written. (" + std::generic_category().message(EFBIG) + ")");
+  const Json report = lastReport("activity_started");
+  EXPECT_EQ(report["reason"], "file_write");
+  EXPECT_EQ(report["message"], result.message);
+  EXPECT_FALSE(report.contains("httpStatus"));  // no whole reply arrived
+  EXPECT_TRUE(backgroundTasks().empty());
+  EXPECT_FALSE(platform::FileManager::fileExists(cover("large.png")));
 }
 
 TEST_F(CoverTest, aCoverLargerThanTheSizeCapIsATransportError) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "CrashLoggerFixture.h"
-#include "TestTlsServer.h"
+#include "tests/support/TestTlsServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
@@ -74,12 +74,12 @@ TEST_F(UploadSafetyTest, sessionsFollowRedirectsButNeverFromHttpsDownToHttp) {
   struct Case {
     std::string name;
     std::string location;
-    int status;  // of the reply the task ends with
+    int status;  // of the reply the task ends with; 0 for an error
   };
   const Case cases[] = {
       {"https to https elsewhere", "https://127.0.0.1:" + std::to_string(other_->port()) + "/next", 201},
-      {"https down to http", "http://127.0.0.1:" + std::to_string(other_->port()) + "/next", 307},
-      {"another scheme", "ftp://127.0.0.1/next", 307},
+      {"https down to http", "http://127.0.0.1:" + std::to_string(other_->port()) + "/next", 0},
+      {"another scheme", "ftp://127.0.0.1/next", 0},
   };
   server_->setBehaviour(Behaviour::Redirect);
   other_->setBehaviour(Behaviour::Reply, 201);

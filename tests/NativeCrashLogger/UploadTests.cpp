@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "CrashLoggerFixture.h"
-#include "TestTlsServer.h"
+#include "tests/support/TestTlsServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/net/URLSession.h"
 #include "platform/testing/PlantedFiles.h"

@@ -22,8 +22,8 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/testing/ImageWriters.h"
 #include "platform/testing/PlantedFiles.h"
-#include "tests/NativeCrashLogger/TestTlsServer.h"
 #include "tests/sim/RunnerProcess.h"
+#include "tests/support/TestTlsServer.h"
 
 namespace {
 namespace fs = std::filesystem;

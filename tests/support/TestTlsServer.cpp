@@ -1,4 +1,4 @@
-#include "TestTlsServer.h"
+#include "tests/support/TestTlsServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

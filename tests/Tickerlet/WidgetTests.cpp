@@ -295,5 +295,21 @@ TEST_F(ExtensionEntryTest, theProgramRendersFromStandardInput) {
             std::string::npos);
 }
 
+// The extension is started for every render under a tight memory limit: it
+// loads the image decoders, never the networking, TLS or drawing libraries.
+TEST_F(ExtensionEntryTest, theProgramLoadsNoNetworkingTlsOrDrawingLibrary) {
+  const auto listing = root_ / "loaded.txt";
+  // The dynamic loader lists what the program loads and stops (what ldd does).
+  const std::string command =
+      std::string("LD_TRACE_LOADED_OBJECTS=1 '") + TICKERLET_PROGRAM + "' > '" + listing.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string loaded = platform::FileManager::readFile(listing).value_or("");
+  ASSERT_NE(loaded.find("libpng"), std::string::npos) << loaded;
+  for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libgssapi", "libcairo", "libX11"}) {
+    SCOPED_TRACE(library);
+    EXPECT_EQ(loaded.find(library), std::string::npos) << loaded;
+  }
+}
+
 }  // namespace
 }  // namespace tickerlet

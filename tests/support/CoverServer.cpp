@@ -1,4 +1,4 @@
-#include "CoverServer.h"
+#include "tests/support/CoverServer.h"
 
 #include <cstdint>
 
