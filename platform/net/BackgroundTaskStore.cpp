@@ -163,7 +163,9 @@ void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
     file.waiting.reset();
     lock.unlock();
     const std::string text = encode(next);
-    if (isOwnFolder(identifier)) {
+    // A state the next read would refuse is not written: the one on disk
+    // stays, and a later, smaller state goes in its place.
+    if (text.size() <= kMaxReadFileBytes && isOwnFolder(identifier)) {
       FileManager::createDirectories(folderOf(identifier));
       FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
     }

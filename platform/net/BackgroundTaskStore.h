@@ -17,7 +17,9 @@
 // an older state over a newer one. One thread writes at a time; a snapshot
 // that arrives meanwhile waits for it and the newest of them is written next,
 // so a burst of changes costs few writes. save() returns once its snapshot,
-// or a newer one, is on disk. Safe from any thread.
+// or a newer one, is on disk. A state longer than a read takes
+// (kMaxReadFileBytes) is not written; the earlier file stays. Safe from any
+// thread.
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>

@@ -339,6 +339,27 @@ TEST_F(BackgroundTransferServiceTest, deliveringABatchOfFinishedTasksWritesTheTa
   EXPECT_TRUE(service_.taskURLs(identifier).empty());
 }
 
+// Each task keeps its URL, which the app chooses: tasks of long URLs must not
+// make a task file that the next process cannot read, losing every task.
+TEST_F(BackgroundTransferServiceTest, aTaskFileIsNeverWrittenLargerThanAReadTakes) {
+  service_.setTransfersPaused(true);
+  const std::string identifier = "tasks.long-urls";
+  auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier),
+                                            std::make_shared<RecordingDelegate>());
+  const std::string query(1024 * 1024, 'q');
+  constexpr int kTasks = 9;  // 9 MiB of URLs in all
+  for (int i = 0; i < kTasks; ++i) {
+    session->downloadTask(*URL::parse("http://127.0.0.1:1/" + std::to_string(i) + ".png?" + query))->resume();
+  }
+  const auto text = FileManager::readFile(taskFolder(identifier) / "tasks.json");
+  ASSERT_TRUE(text.has_value());
+  const auto stored = parseJson(*text);
+  ASSERT_TRUE(stored.has_value());
+  // What fitted is kept; the state on disk is an earlier one, never none.
+  EXPECT_GE((*stored)["tasks"].size(), 7u);
+  EXPECT_EQ(service_.taskURLs(identifier).size(), static_cast<std::size_t>(kTasks));
+}
+
 TEST_F(BackgroundTransferServiceTest, idsGoRoundAtTheLastIdWithoutTakingOneInUse) {
   service_.setTransfersPaused(true);
   const std::string identifier = "ids.last";
