@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ActivityController/BackgroundExecution.h"
+#include "TessalyRN/BootSplashHide.h"
 #include "TessalyRN/ExpoBrownfieldAppDelegate.h"
 #include "TessalyRN/ReactNativeHostManager.h"
 #include "platform/dispatch/AsyncValue.h"
@@ -47,6 +48,7 @@ TEST_F(MainThreadEntryDeathTest, entriesKeptToTheMainThreadStopOnAWorkerWithThei
       {"ExpoBrownfieldAppDelegate::didBecomeActive",
        [appDelegate] { appDelegate->didBecomeActive(platform::Application::shared()); }},
       {"ReactNativeHostManager::initialize", [hostManager] { hostManager->initialize(); }},
+      {"BootSplashHide::installHideInterception", [] { BootSplashHide::installHideInterception(nullptr); }},
       {"BackgroundExecution::begin", [] { BackgroundExecution::begin(nullptr); }},
       {"IterableClient::registerDeviceToken", [] { platform::IterableClient::registerDeviceToken({1, 2}); }},
       {"BootSplashComponent::shownView", [] { platform::BootSplashComponent::shownView(); }},
