@@ -1,7 +1,7 @@
 #pragma once
 // The live-activity controller's application-delegate subscriber: it hands
 // the system's completion handler for the background cover session's events
-// to that session. Main thread, as every subscriber callback.
+// to that session. Main thread only, as every subscriber callback.
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
 namespace tessaly {

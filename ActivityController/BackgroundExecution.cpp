@@ -1,11 +1,11 @@
 #include "ActivityController/BackgroundExecution.h"
 
-#include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 
 namespace tessaly {
 
 std::shared_ptr<BackgroundExecution> BackgroundExecution::begin(std::function<void()> expirationHandler) {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   auto execution = std::shared_ptr<BackgroundExecution>(new BackgroundExecution);
   auto& app = platform::Application::shared();
   const std::weak_ptr<BackgroundExecution> weak = execution;
@@ -21,14 +21,14 @@ std::shared_ptr<BackgroundExecution> BackgroundExecution::begin(std::function<vo
 }
 
 void BackgroundExecution::end() {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   if (identifier_ == platform::kInvalidBackgroundTask) return;
   platform::Application::shared().endBackgroundTask(identifier_);
   identifier_ = platform::kInvalidBackgroundTask;
 }
 
 bool BackgroundExecution::didExpire() const {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   return didExpire_;
 }
 

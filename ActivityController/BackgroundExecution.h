@@ -1,8 +1,8 @@
 #pragma once
 // Background time for cover work: one UIKit background task named
-// "LiveActivityCover" per object. begin() and end() run on the main thread
-// only (checked), and UIKit calls the expiration handler there too, so the
-// object is only ever touched on the main thread and has no lock. On expiry
+// "LiveActivityCover" per object. Main thread only (checked); UIKit calls
+// the expiration handler there too, so the object is only ever touched on
+// the main thread and has no lock. On expiry
 // the object notes it, runs the caller's handler and then ends its task.
 #include <functional>
 #include <memory>

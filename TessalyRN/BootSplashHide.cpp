@@ -10,6 +10,7 @@
 #include "platform/coregraphics/BitmapContext.h"
 #include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/ProcessInfo.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Layer.h"
@@ -103,7 +104,7 @@ void interceptedHide() {
 }  // namespace
 
 void installHideInterception(const std::shared_ptr<platform::View>& rootView) {
-  platform::assertMainThread();
+  CHECK_ON_MAIN_THREAD();
   auto& s = state();
   s.rootView = rootView;
   if (s.replacedImplementation) return;

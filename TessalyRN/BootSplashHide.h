@@ -17,7 +17,7 @@ inline constexpr double kMaxWaitSeconds = 1.5;
 inline constexpr double kPollIntervalSeconds = 1.0 / 30;
 
 // Remembers the root view (weakly; a later one replaces it) and replaces the
-// hide method unless that was done before. Main thread (asserted).
+// hide method unless that was done before. Main thread only (checked).
 void installHideInterception(const std::shared_ptr<platform::View>& rootView);
 
 // The root view's "loadingView" when it answers one that is a view.

@@ -4,7 +4,7 @@
 // (each instance once, at construction), and passes twenty application
 // callbacks unchanged to the subscriber manager, returning its answers.
 // Completion handlers are handed on as given; this class never calls one.
-// Stateless; main thread, like UIKit's calls.
+// Stateless. Main thread only, like UIKit's calls.
 #include <memory>
 
 #include "platform/uikit/ApplicationDelegate.h"

@@ -16,31 +16,25 @@ namespace tessaly::LaunchHealth {
 namespace {
 
 using platform::NotificationCenter;
-using platform::NotificationObserver;
+using platform::Subscription;
 
 // Touched on the main thread only.
-std::vector<NotificationObserver> healthObservers;
-NotificationObserver foregroundObserver;
+std::vector<Subscription> healthObservers;
+Subscription foregroundObserver;
 
-NotificationObserver observeOnMain(const char* name, void (*work)()) {
-  return NotificationCenter::defaultCenter().addObserver(name, nullptr, platform::DeliveryQueue::MainQueue,
-                                                         [work](const platform::Notification&) {
-                                                           platform::assertMainThread();
-                                                           work();
-                                                         });
-}
-
-void removeForegroundObserver() {
-  if (foregroundObserver) NotificationCenter::defaultCenter().removeObserver(foregroundObserver);
-  foregroundObserver = nullptr;
+Subscription observeOnMain(const char* name, void (*work)()) {
+  return NotificationCenter::defaultCenter().observe(name, nullptr, platform::DeliveryQueue::MainQueue,
+                                                     [work](const platform::Notification&) {
+                                                       platform::assertMainThread();
+                                                       work();
+                                                     });
 }
 
 // A host that forwards the launch by hand may launch twice: the earlier
 // launch's observers go before the new ones come, or each would report.
 void removeObservers() {
-  for (const auto& token : healthObservers) NotificationCenter::defaultCenter().removeObserver(token);
   healthObservers.clear();
-  removeForegroundObserver();
+  foregroundObserver.cancel();
 }
 
 }  // namespace
@@ -52,18 +46,17 @@ void startLaunchHealth(LaunchedIn launchedIn) {
     RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchedInBackground);
     foregroundObserver = observeOnMain(platform::kSceneWillEnterForegroundNotification, foregroundReached);
   }
-  healthObservers = {
-      observeOnMain(platform::kReactContentDidAppearNotification, markHealthy),
-      observeOnMain(platform::kApplicationDidBecomeActiveNotification, markHealthy),
-      observeOnMain(platform::kApplicationDidEnterBackgroundNotification, markHealthy),
-      observeOnMain(platform::kApplicationWillTerminateNotification, markHealthy),
-  };
+  for (const char* name :
+       {platform::kReactContentDidAppearNotification, platform::kApplicationDidBecomeActiveNotification,
+        platform::kApplicationDidEnterBackgroundNotification, platform::kApplicationWillTerminateNotification}) {
+    healthObservers.push_back(observeOnMain(name, markHealthy));
+  }
 }
 
 void foregroundReached() {
   CHECK_ON_MAIN_THREAD();
   if (!foregroundObserver) return;
-  removeForegroundObserver();
+  foregroundObserver.cancel();
   log("launch in the foreground");
   RuntimeLookup::callClassMethod(vendor::kLaunchHealthClass, vendor::kLaunchedInForeground);
 }

@@ -5,6 +5,7 @@
 #include "TessalyRN/HostManagerMessages.h"
 #include "TessalyRN/ReactNativeDelegate.h"
 #include "platform/dispatch/Fatal.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/modulehost/ExpoReactNativeFactory.h"
 #include "platform/modulehost/ModulesProvider.h"
 #include "platform/reactnative/AppDependencyProvider.h"
@@ -32,6 +33,7 @@ const bool hostManagerRegistered = [] {
 ReactNativeHostManager& ReactNativeHostManager::shared() { return *sharedInstance(); }
 
 void ReactNativeHostManager::initialize() {
+  CHECK_ON_MAIN_THREAD();
   if (firstLoadInitialized_) return;
   firstLoadInitialized_ = true;
   initializeInstance();
@@ -42,6 +44,7 @@ void ReactNativeHostManager::initialize() {
 }
 
 void ReactNativeHostManager::initializeInstance() {
+  CHECK_ON_MAIN_THREAD();
   // The plain delegate: brownfield screens get no boot splash.
   auto delegate = std::make_shared<ReactNativeDelegate>();
   reactNativeFactory_ = std::make_shared<platform::ExpoReactNativeFactory>(delegate);
@@ -50,6 +53,7 @@ void ReactNativeHostManager::initializeInstance() {
 }
 
 void ReactNativeHostManager::cleanupPreviousInstance() {
+  CHECK_ON_MAIN_THREAD();
   if (!reactNativeFactory_) return;
   auto rootViewFactory = reactNativeFactory_->rootViewFactory();
   if (!rootViewFactory) return;
@@ -61,6 +65,7 @@ void ReactNativeHostManager::cleanupPreviousInstance() {
 std::shared_ptr<platform::View> ReactNativeHostManager::loadView(const std::string& moduleName,
                                                                  const std::optional<platform::Json>& initialProps,
                                                                  const std::optional<platform::Json>& launchOptions) {
+  CHECK_ON_MAIN_THREAD();
   if (!(firstLoad_ && firstLoadInitialized_)) {
     cleanupPreviousInstance();
     initializeInstance();

@@ -41,16 +41,18 @@ public:
   ReactNativeHostManager() = default;
   ~ReactNativeHostManager() override = default;
 
-  // Prepares the first instance, once per process.
+  // Prepares the first instance, once per process. Main thread only.
   virtual void initialize();
   // The root view for `moduleName`; React Native itself always starts with
   // "main". Initial properties and launch options pass on unchanged. May
   // fail with a LoadViewError (LoadViewError.h); this class's own load never
-  // does, a subclass's may.
+  // does, a subclass's may. Main thread only.
   virtual std::shared_ptr<platform::View> loadView(const std::string& moduleName,
                                                    const std::optional<platform::Json>& initialProps,
                                                    const std::optional<platform::Json>& launchOptions);
+  // Main thread only.
   virtual void initializeInstance();
+  // Main thread only.
   virtual void cleanupPreviousInstance();
 
   const std::shared_ptr<platform::ReactNativeFactoryDelegate>& reactNativeDelegate() const {

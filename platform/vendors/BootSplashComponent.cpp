@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
@@ -129,7 +130,10 @@ std::shared_ptr<RuntimeClass> BootSplashComponent::registerClass() {
   return cls;
 }
 
-std::shared_ptr<View> BootSplashComponent::shownView() { return state().shown.lock(); }
+std::shared_ptr<View> BootSplashComponent::shownView() {
+  CHECK_ON_MAIN_THREAD();
+  return state().shown.lock();
+}
 
 CallRecorder<bool>& BootSplashComponent::hides() {
   static auto* recorder = new CallRecorder<bool>;

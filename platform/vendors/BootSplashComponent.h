@@ -47,7 +47,7 @@ public:
   static std::shared_ptr<RuntimeClass> registerClass();
   static ModuleClass moduleClass();
 
-  // The loading view shown now, if any. Main thread.
+  // The loading view shown now, if any. Main thread only.
   static std::shared_ptr<View> shownView();
   // One entry per hide that ran: whether a loading view was removed.
   static CallRecorder<bool>& hides();

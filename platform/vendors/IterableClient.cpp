@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/dispatch/ThreadChecker.h"
+
 namespace platform {
 namespace {
 
@@ -19,6 +21,7 @@ CallRecorder<IterableClientCall>& IterableClient::calls() {
 
 void IterableClient::handleNotificationResponse(UserNotificationCenter&, const NotificationResponse& response,
                                                 std::function<void()> completion) {
+  CHECK_ON_MAIN_THREAD();
   IterableClientCall call;
   call.kind = IterableClientCall::Kind::NotificationResponse;
   call.notificationId = response.notification.request.identifier;
@@ -30,6 +33,7 @@ void IterableClient::handleNotificationResponse(UserNotificationCenter&, const N
 }
 
 void IterableClient::registerDeviceToken(const std::vector<std::uint8_t>& token) {
+  CHECK_ON_MAIN_THREAD();
   IterableClientCall call;
   call.kind = IterableClientCall::Kind::RegisterDeviceToken;
   call.token = token;
@@ -37,6 +41,7 @@ void IterableClient::registerDeviceToken(const std::vector<std::uint8_t>& token)
 }
 
 void IterableClient::handleRemoteNotification(Application&, const DynamicValue& userInfo, FetchCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   IterableClientCall call;
   call.kind = IterableClientCall::Kind::RemoteNotification;
   call.hadCompletion = completion != nullptr;
@@ -45,6 +50,9 @@ void IterableClient::handleRemoteNotification(Application&, const DynamicValue& 
   if (completion) completion(remoteResult().load());
 }
 
-void IterableClient::setRemoteNotificationResult(BackgroundFetchResult result) { remoteResult().store(result); }
+void IterableClient::setRemoteNotificationResult(BackgroundFetchResult result) {
+  CHECK_ON_MAIN_THREAD();
+  remoteResult().store(result);
+}
 
 }  // namespace platform

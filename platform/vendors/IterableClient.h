@@ -4,7 +4,7 @@
 // remote notifications; every call is recorded in order. A remote
 // notification's fetch completion is answered at once with a settable
 // result (new data unless set otherwise), as the library answers the
-// notifications it is given. Main thread, like the callbacks that reach it;
+// notifications it is given. Main thread only, like the callbacks that reach it;
 // the recorder is safe from any thread.
 #include <cstdint>
 #include <functional>
@@ -38,6 +38,7 @@ public:
   static void handleRemoteNotification(Application& app, const DynamicValue& userInfo, FetchCompletion completion);
 
   static void setRemoteNotificationResult(BackgroundFetchResult result);
+  // Any thread, like every recorder.
   static CallRecorder<IterableClientCall>& calls();
 };
 

@@ -2,7 +2,7 @@
 // The linking package's application-delegate subscriber, as a recording
 // stand-in: it notes every URL that reaches the chain (open URL, and a user
 // activity's web-page URL) and claims none of them, so React Native's
-// linking still receives them. Main thread, like every subscriber callback.
+// linking still receives them. Main thread only, like every subscriber callback.
 #include <string>
 
 #include "platform/foundation/CallRecorder.h"
@@ -15,7 +15,7 @@ public:
   bool openURL(Application& app, const URL& url, const OpenURLOptions& options) override;
   bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler) override;
 
-  // The URLs seen, in order.
+  // The URLs seen, in order. Any thread, like every recorder.
   static CallRecorder<std::string>& urls();
 };
 

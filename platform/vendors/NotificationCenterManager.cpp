@@ -1,5 +1,7 @@
 #include "platform/vendors/NotificationCenterManager.h"
 
+#include "platform/dispatch/ThreadChecker.h"
+
 namespace platform {
 
 const std::shared_ptr<NotificationCenterManager>& NotificationCenterManager::shared() {
@@ -14,12 +16,14 @@ CallRecorder<NotificationManagerCall>& NotificationCenterManager::calls() {
 
 void NotificationCenterManager::willPresent(UserNotificationCenter&, const UserNotification& notification,
                                             PresentationCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   calls().record({Callback::WillPresent, notification.request.identifier, ""});
   if (completion) completion(options_);
 }
 
 void NotificationCenterManager::didReceive(UserNotificationCenter&, const NotificationResponse& response,
                                            ResponseCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   calls().record({Callback::DidReceive, response.notification.request.identifier, response.actionIdentifier});
   if (completion) completion();
 }

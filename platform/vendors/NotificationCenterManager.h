@@ -4,11 +4,12 @@
 // both callbacks: it records each notification and response it sees, answers
 // a foreground notification with settable presentation options (none unless
 // set) and completes a response at once. The notifications subscriber makes
-// it the center's delegate at launch. Main thread; the recorder is safe from
+// it the center's delegate at launch. Main thread only; the recorder is safe from
 // any thread.
 #include <memory>
 #include <string>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/usernotifications/UserNotificationCenterDelegate.h"
 
@@ -22,15 +23,21 @@ struct NotificationManagerCall {
 
 class NotificationCenterManager final : public UserNotificationCenterDelegate {
 public:
+  // Any thread: made once, safely under concurrent first use.
   static const std::shared_ptr<NotificationCenterManager>& shared();
 
+  // Any thread: a constant answer.
   bool responds(Callback) const override { return true; }
   void willPresent(UserNotificationCenter& center, const UserNotification& notification,
                    PresentationCompletion completion) override;
   void didReceive(UserNotificationCenter& center, const NotificationResponse& response,
                   ResponseCompletion completion) override;
 
-  void setPresentationOptions(NotificationPresentationOptions options) { options_ = options; }
+  void setPresentationOptions(NotificationPresentationOptions options) {
+    CHECK_ON_MAIN_THREAD();
+    options_ = options;
+  }
+  // Any thread, like every recorder.
   static CallRecorder<NotificationManagerCall>& calls();
 
 private:

@@ -3,7 +3,7 @@
 // stand-in: when the app will finish launching it makes the package's shared
 // notification-center manager the center's delegate, as the package does, so
 // that a delegate installed later finds the manager as the one before it.
-// It answers no other callback. Main thread.
+// It answers no other callback. Main thread only.
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
 namespace platform {

@@ -1,5 +1,6 @@
 #include "platform/vendors/QuickActionsAppDelegate.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/OpenURLOptionKeys.h"
 
@@ -22,6 +23,7 @@ CallRecorder<ShortcutItem>& QuickActionsAppDelegate::actions() {
 }
 
 bool QuickActionsAppDelegate::didFinishLaunching(Application&, const std::optional<LaunchOptions>& options) {
+  CHECK_ON_MAIN_THREAD();
   std::optional<ShortcutItem> item;
   if (options && options->is_object()) {
     if (auto it = options->find(kLaunchOptionsShortcutItemKey); it != options->end()) item = shortcutItemFromJson(*it);
@@ -32,6 +34,7 @@ bool QuickActionsAppDelegate::didFinishLaunching(Application&, const std::option
 
 void QuickActionsAppDelegate::performActionForShortcutItem(Application&, const ShortcutItem& item,
                                                            BoolCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   actions().record(item);
   if (completion) completion(true);
 }

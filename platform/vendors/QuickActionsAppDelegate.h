@@ -7,7 +7,7 @@
 // goes on: true) and shortcut actions while running (actions() gets the
 // item; the completion is called at once with true). New instances may be
 // made at any time (a scene launched from a quick action makes one of its
-// own). Main thread, as the chain's callbacks are.
+// own). Main thread only, as the chain's callbacks are.
 #include <optional>
 
 #include "platform/foundation/CallRecorder.h"
@@ -22,7 +22,9 @@ public:
   bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) override;
   void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion) override;
 
+  // Any thread, like every recorder.
   static CallRecorder<std::optional<ShortcutItem>>& launches();
+  // Any thread, like every recorder.
   static CallRecorder<ShortcutItem>& actions();
 };
 

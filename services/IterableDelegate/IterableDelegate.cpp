@@ -1,5 +1,6 @@
 #include "services/IterableDelegate/IterableDelegate.h"
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Application.h"
 #include "platform/usernotifications/UserNotificationCenter.h"
@@ -13,6 +14,7 @@ namespace tessaly {
 IterableDelegate::IterableDelegate() : notificationsManager_(platform::NotificationCenterManager::shared()) {}
 
 bool IterableDelegate::didFinishLaunching(platform::Application&, const std::optional<platform::LaunchOptions>&) {
+  CHECK_ON_MAIN_THREAD();
   auto& center = platform::UserNotificationCenter::current();
   auto self = weak_from_this().lock();
   auto current = center.delegate();
@@ -27,6 +29,7 @@ bool IterableDelegate::didFinishLaunching(platform::Application&, const std::opt
 
 void IterableDelegate::willPresent(platform::UserNotificationCenter& center,
                                    const platform::UserNotification& notification, PresentationCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   auto previous = previousDelegate_.lock();
   if (previous && previous->responds(Callback::WillPresent)) {
     previous->willPresent(center, notification, std::move(completion));
@@ -37,6 +40,7 @@ void IterableDelegate::willPresent(platform::UserNotificationCenter& center,
 
 void IterableDelegate::didReceive(platform::UserNotificationCenter& center,
                                   const platform::NotificationResponse& response, ResponseCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   buildResponsePayload(response);
   if (response.notification.request.content.userInfo.contains("itbl")) {
     platform::IterableClient::handleNotificationResponse(center, response, nullptr);
@@ -54,11 +58,13 @@ void IterableDelegate::didReceive(platform::UserNotificationCenter& center,
 
 void IterableDelegate::didRegisterForRemoteNotifications(platform::Application&,
                                                          const std::vector<std::uint8_t>& deviceToken) {
+  CHECK_ON_MAIN_THREAD();
   platform::IterableClient::registerDeviceToken(deviceToken);
 }
 
 void IterableDelegate::didReceiveRemoteNotification(platform::Application& app, const platform::Json& userInfo,
                                                     FetchCompletion completion) {
+  CHECK_ON_MAIN_THREAD();
   const auto info = platform::DynamicValue::fromJson(userInfo);
   auto payload = buildRemoteNotificationPayload(info, applicationStateText(app.state()));
   if (auto module = IterableDelegateModule::activeModule()) module->sendEvent(kRemoteNotificationEvent, payload);
@@ -70,6 +76,7 @@ void IterableDelegate::didReceiveRemoteNotification(platform::Application& app, 
 }
 
 void IterableDelegate::didFailToRegisterForRemoteNotifications(platform::Application&, const platform::Error& error) {
+  CHECK_ON_MAIN_THREAD();
   platform::systemLog("Iterable APNs registration failed: " + error.description);
 }
 

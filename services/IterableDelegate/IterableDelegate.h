@@ -7,9 +7,10 @@
 // notifications module's manager informed of every response (exactly once,
 // whether or not the manager was the earlier delegate), passes everything
 // on to the earlier delegate, and reports remote notifications to
-// JavaScript. Main thread, like every callback that reaches it.
+// JavaScript. Main thread only, like every callback that reaches it.
 #include <memory>
 
+#include "platform/dispatch/ThreadChecker.h"
 #include "platform/modulehost/AppDelegateSubscriber.h"
 #include "platform/usernotifications/UserNotificationCenterDelegate.h"
 
@@ -27,6 +28,7 @@ public:
 
   bool didFinishLaunching(platform::Application& app, const std::optional<platform::LaunchOptions>& options) override;
 
+  // Any thread: a constant answer.
   bool responds(Callback) const override { return true; }
   void willPresent(platform::UserNotificationCenter& center, const platform::UserNotification& notification,
                    PresentationCompletion completion) override;
@@ -40,6 +42,7 @@ public:
   void didFailToRegisterForRemoteNotifications(platform::Application& app, const platform::Error& error) override;
 
   std::shared_ptr<platform::UserNotificationCenterDelegate> previousDelegate() const {
+    CHECK_ON_MAIN_THREAD();
     return previousDelegate_.lock();
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The application-delegate subscriber that answers the system's
 // supported-orientations question with the orientation lock, for any
-// window. Main thread.
+// window. Main thread only.
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
 namespace tessaly {
