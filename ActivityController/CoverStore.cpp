@@ -114,6 +114,13 @@ CoverDownloadResult CoverStore::download(const std::string& urlString, CoverDown
       lastFailures_.erase(*fileName);
     }
   }
+  if (!started && trigger == CoverDownloadTrigger::backgroundSession && !result.succeeded()) {
+    // A background save asked for this call after the attempt it joined had
+    // begun (that attempt handed the cover over and ended deferred): when the
+    // saved file is there now, look again rather than take its answer.
+    const auto destination = destinationPath(*fileName);
+    if (destination && platform::FileManager::isRegularFile(*destination)) return download(urlString, trigger, activityId);
+  }
   return result;
 }
 
