@@ -6,7 +6,6 @@
 #include "TessalyRN/ReactNativeHostManager.h"
 #include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
-#include "platform/dispatch/ThreadChecker.h"
 #include "platform/log/LogSink.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/UnimplementedInitializer.h"

@@ -64,7 +64,6 @@ std::string nextSessionIdentifier() {
 std::shared_ptr<Scene> SceneEvents::connect(const SceneConnectionRequest& request) {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   SceneSession session{nextSessionIdentifier(), request.role};
   std::optional<std::string> delegateClass = request.delegateClassName;
   if (!delegateClass) {

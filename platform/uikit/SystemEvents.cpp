@@ -57,7 +57,6 @@ OpenURLOptions openURLOptionsOfLaunch(const LaunchOptions& options) {
 std::shared_ptr<ApplicationDelegate> SystemEvents::installDelegate(const std::string& className) {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   auto cls = ClassRegistry::lookup(className);
   if (!cls) return nullptr;
   auto delegate = std::dynamic_pointer_cast<ApplicationDelegate>(cls->makeInstance());
@@ -73,7 +72,6 @@ std::shared_ptr<ApplicationDelegate> SystemEvents::delegate() {
 bool SystemEvents::launch(const std::optional<LaunchOptions>& options, LaunchPlacement placement) {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   app.setState(placement == LaunchPlacement::Background ? ApplicationState::Background : ApplicationState::Inactive);
   bool result = true;
   withDelegate([&](ApplicationDelegate& d) {
@@ -103,7 +101,6 @@ void SystemEvents::resignActive() {
 void SystemEvents::enterBackground() {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   // A phone never leaves from active without resigning it first.
   if (app.state() == ApplicationState::Active) resignActive();
   app.setState(ApplicationState::Background);
@@ -115,7 +112,6 @@ void SystemEvents::enterBackground() {
 void SystemEvents::enterForeground() {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   withDelegate([&](ApplicationDelegate& d) { d.willEnterForeground(app); });
   moveScenes(SceneActivationState::ForegroundInactive, false, kSceneWillEnterForegroundNotification);
   post(kApplicationWillEnterForegroundNotification);
@@ -125,7 +121,6 @@ void SystemEvents::enterForeground() {
 void SystemEvents::becomeActive() {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   // Nor comes back from the background without entering the foreground.
   if (app.state() == ApplicationState::Background) enterForeground();
   app.setState(ApplicationState::Active);
@@ -137,7 +132,6 @@ void SystemEvents::becomeActive() {
 void SystemEvents::terminate() {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   withDelegate([&](ApplicationDelegate& d) { d.willTerminate(app); });
   post(kApplicationWillTerminateNotification);
 }
@@ -145,7 +139,6 @@ void SystemEvents::terminate() {
 void SystemEvents::memoryWarning() {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   withDelegate([&](ApplicationDelegate& d) { d.didReceiveMemoryWarning(app); });
   post(kApplicationDidReceiveMemoryWarningNotification);
 }
@@ -153,7 +146,6 @@ void SystemEvents::memoryWarning() {
 bool SystemEvents::openURL(const URL& url, const OpenURLOptions& options) {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   bool handled = false;
   withDelegate([&](ApplicationDelegate& d) { handled = d.openURL(app, url, options); });
   return handled;
@@ -162,7 +154,6 @@ bool SystemEvents::openURL(const URL& url, const OpenURLOptions& options) {
 bool SystemEvents::continueUserActivity(const UserActivity& activity, RestorationHandler handler) {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   bool handled = false;
   withDelegate([&](ApplicationDelegate& d) { handled = d.continueUserActivity(app, activity, std::move(handler)); });
   return handled;
@@ -172,7 +163,6 @@ std::optional<SceneConfiguration> SystemEvents::configurationForConnecting(const
                                                                            const SceneConnectionOptions& options) {
   CHECK_ON_MAIN_THREAD();
   auto& app = Application::shared();
-  CHECK_ON_MAIN_THREAD();
   std::optional<SceneConfiguration> configuration;
   withDelegate([&](ApplicationDelegate& d) { configuration = d.configurationForConnecting(app, session, options); });
   return configuration;

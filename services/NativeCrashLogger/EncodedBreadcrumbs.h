@@ -17,7 +17,7 @@ public:
   struct Texts {
     std::string state;
     std::string report;
-    std::size_t largest() const { return state.size() > report.size() ? state.size() : report.size(); }
+    std::size_t largest() const { return std::max(state.size(), report.size()); }
   };
   static Texts encode(const Breadcrumb& breadcrumb);
 
