@@ -50,9 +50,9 @@ Json outcomeLine(const Json& id, const platform::CallOutcome& outcome) {
 }
 
 // The keys that each name a command; a line carries exactly one of them.
-constexpr const char* kCommandKeys[] = {"activity",  "advance", "app",    "brownfield",   "call",
-                                        "construct", "draw",    "launch", "notification", "orientation",
-                                        "quit",      "render",  "scene",  "settle",       "windowScene"};
+constexpr const char* kCommandKeys[] = {
+    "activity", "advance", "app",   "backgroundTransfers", "brownfield", "call",   "construct", "draw",
+    "launch",   "notification", "orientation", "quit",     "render",     "scene",  "settle",    "windowScene"};
 
 // A line with two commands would otherwise do whichever is looked at first.
 void requireOneCommand(const Json& line) {

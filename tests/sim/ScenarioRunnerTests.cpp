@@ -776,6 +776,8 @@ TEST_F(ScenarioRunnerTest, aLineWithTwoCommandsDoesNeitherAndNamesThem) {
       {R"({"call": "ActivityController.listOfActivities", "launch": {"mode": "app"}, "id": "both"})",
        R"(one command per line: this line has "call" and "launch")"},
       {R"({"settle": true, "quit": true})", R"(one command per line: this line has "quit" and "settle")"},
+      {R"({"backgroundTransfers": "finish", "settle": true})",
+       R"(one command per line: this line has "backgroundTransfers" and "settle")"},
       {R"({"app": "becomeActive", "windowScene": {"name": "w"}})",
        R"(one command per line: this line has "app" and "windowScene")"},
       {R"({"render": {}, "advance": 5, "activity": {"action": "dismiss"}})",
