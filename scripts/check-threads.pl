@@ -57,7 +57,7 @@ sub scan {
   my ($file, $onStatement) = @_;
   my $text = slurp($file);
   my @scopes = ({kind => 'file', access => 'public', name => ''});
-  my ($stmt, $comment, $pending, $line, $stmtLine) = ('', '', '', 1, 1);
+  my ($stmt, $pending, $line, $stmtLine) = ('', '', 1, 1);
   my ($paren, $i, $n) = (0, 0, length $text);
   while ($i < $n) {
     my $c = substr($text, $i, 1);
@@ -93,11 +93,9 @@ sub scan {
     if ($c eq '}') { pop @scopes; $stmt = ''; $pending = ''; $i++; next; }
     if ($c eq '{') {
       my $kind = 'other';
-      my $name = '';
       if ($stmt =~ /^\s*(?:inline\s+)?namespace\b/ || $stmt =~ /^\s*extern\s+S\s*$/) { $kind = 'namespace' }
       elsif ($stmt =~ /^\s*(?:template\s*<.*>\s*)?(class|struct)\s+(?:\w+\s*\(.*?\)\s*)*(\w+)[^=(]*$/) {
-        $kind = 'class'; $name = $2;
-        push @scopes, {kind => 'class', access => ($1 eq 'struct' ? 'public' : 'private'), name => $name};
+        push @scopes, {kind => 'class', access => ($1 eq 'struct' ? 'public' : 'private'), name => $2};
         $stmt = ''; $pending = ''; $i++; next;
       }
       elsif ($stmt =~ /^\s*(?:typedef\s+)?(enum|union)\b/ || $stmt =~ /=\s*$/ || $stmt !~ /\)/) { $kind = 'other' }
@@ -114,11 +112,8 @@ sub scan {
   }
 }
 
-# With --list, one line per unchecked body: file, offset of its brace, macro.
-my $list = @ARGV && $ARGV[0] eq '--list';
 sub problem {
   my ($file, $line, $at, $key, $rule) = @_;
-  if ($list) { print "$file\t$at\t$macro{$rule}\n"; return; }
   push @problems, "$file:$line: $key is restricted ($rule) and its code does not open with $macro{$rule}";
 }
 
