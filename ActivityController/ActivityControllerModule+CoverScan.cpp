@@ -3,11 +3,12 @@
 // "saveImageToSharedGroup".
 #include "ActivityController/ActivityControllerModule.h"
 #include "ActivityController/ActivityResults.h"
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "ActivityController/ActivityStateContent.h"
 #include "ActivityController/ActivityTokenEvent.h"
 #include "ActivityController/BackgroundExecution.h"
 #include "ActivityController/CoverStore.h"
+#include "LiveActivityContract/ActivityStateJson.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/MainActor.h"
 #include "platform/foundation/Json.h"
@@ -27,9 +28,9 @@ struct RemoteCover {
 std::optional<RemoteCover> readRemoteCover(const std::string& text) {
   auto state = platform::parseJson(text);
   if (!state || !state->is_object()) return std::nullopt;
-  const auto series = state->find("series");
+  const auto series = state->find(liveactivity::kSeriesKey);
   if (series == state->end() || !series->is_object()) return std::nullopt;
-  const auto cover = series->find("cover");
+  const auto cover = series->find(liveactivity::kSeriesCoverKey);
   if (cover == series->end() || !cover->is_string()) return std::nullopt;
   std::string url = cover->get<std::string>();
   if (url.rfind("http", 0) != 0) return std::nullopt;
@@ -110,10 +111,10 @@ std::optional<std::string> ActivityControllerModule::localizeCover(const LiveAct
   const auto parsed = platform::URL::parse(current->url);
   if (!parsed || CoverStore::coverFileName(*parsed) != result.fileName) return std::nullopt;
 
-  current->state["series"]["cover"] = *result.fileName;
+  current->state[liveactivity::kSeriesKey][liveactivity::kSeriesCoverKey] = *result.fileName;
   const std::string text = platform::writeJson(current->state);
   const auto decoded = decodeActivityState(text);
-  activity.update(StateContent{WidgetAttributes::ContentState{text}, content.staleDate,
+  activity.update(StateContent{liveactivity::WidgetAttributes::ContentState{text}, content.staleDate,
                                relevanceScore(decoded ? decoded->createdAt : std::nullopt)});
   platform::debugLog("Localized remote cover for activity " + activity.id());
   return text;

@@ -6,7 +6,7 @@
 
 #include "ActivityController/ActivityControllerModule.h"
 #include "ActivityController/ActivityKind.h"
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "ActivityController/ActivityStateContent.h"
 #include "ActivityController/ActivityTokenEvent.h"
 #include "ActivityController/LiveActivitySupport.h"

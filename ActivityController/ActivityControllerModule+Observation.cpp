@@ -7,7 +7,7 @@
 
 #include "ActivityController/ActivityControllerModule.h"
 #include "ActivityController/ActivityKind.h"
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "ActivityController/ActivityTokenEvent.h"
 #include "ActivityController/LiveActivitySupport.h"
 #include "platform/dispatch/Executor.h"

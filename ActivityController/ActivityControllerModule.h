@@ -22,7 +22,7 @@
 #include "ActivityController/ActivityEventOrder.h"
 #include "ActivityController/ActivityKind.h"
 #include "ActivityController/CoverDownloadTrigger.h"
-#include "ActivityController/WidgetAttributes.h"
+#include "LiveActivityContract/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/ThreadChecker.h"
@@ -36,7 +36,7 @@ inline constexpr const char* kActivityQueueLabel = "com.quorra.activity-controll
 
 class ActivityControllerModule final : public platform::Module {
 public:
-  using LiveActivity = platform::Activity<WidgetAttributes>;
+  using LiveActivity = platform::Activity<liveactivity::WidgetAttributes>;
 
   ActivityControllerModule();
 

@@ -2,13 +2,13 @@
 
 namespace tessaly {
 
-ActivityKind activityKind(const ActivityState& state) {
+ActivityKind activityKind(const ActivityStateSummary& state) {
   if (state.type == "continue_watching") return ActivityKind::continueWatching;
   if (state.type == "reward") return ActivityKind::reward;
   return ActivityKind::countdown;
 }
 
-ActivityGroup activityGroup(const std::optional<ActivityState>& state) {
+ActivityGroup activityGroup(const std::optional<ActivityStateSummary>& state) {
   return state && activityKind(*state) == ActivityKind::reward ? ActivityGroup::reward : ActivityGroup::show;
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 
 namespace tessaly {
 
@@ -14,11 +14,11 @@ enum class ActivityKind { countdown, continueWatching, reward };
 // At most one live activity of each group runs at a time.
 enum class ActivityGroup { show, reward };
 
-ActivityKind activityKind(const ActivityState& state);
+ActivityKind activityKind(const ActivityStateSummary& state);
 
 // reward only for a decoded state of kind reward; show otherwise, also for
 // a text that did not decode.
-ActivityGroup activityGroup(const std::optional<ActivityState>& state);
+ActivityGroup activityGroup(const std::optional<ActivityStateSummary>& state);
 ActivityGroup activityGroupOfContent(std::string_view contentStateText);
 
 }  // namespace tessaly

@@ -11,7 +11,7 @@ CheckedStateContent checkStateContent(const std::string& text, platform::Date no
   if (!state) return {std::nullopt, "Invalid JSON data"};
   ContentValidation validation = validateState(*state, now, requireSeries);
   if (!validation.isValid) return {std::nullopt, std::move(validation.message)};
-  return {StateContent{WidgetAttributes::ContentState{text}, validation.staleDate, relevanceScore(state->createdAt)},
+  return {StateContent{liveactivity::WidgetAttributes::ContentState{text}, validation.staleDate, relevanceScore(state->createdAt)},
           {}};
 }
 
@@ -19,7 +19,7 @@ NewActivity requestNewActivity(const std::string& text, platform::Date now, Requ
   auto checked = checkStateContent(text, now, requireSeries);
   if (!checked.content) return {std::nullopt, std::move(checked.refusal), {}};
   try {
-    return {platform::Activity<WidgetAttributes>::request(WidgetAttributes{}, *checked.content,
+    return {platform::Activity<liveactivity::WidgetAttributes>::request(liveactivity::WidgetAttributes{}, *checked.content,
                                                           platform::PushType::Token),
             std::nullopt, {}};
   } catch (const platform::ActivityKitError& error) {

@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "ActivityController/ContentValidation.h"
-#include "ActivityController/WidgetAttributes.h"
+#include "LiveActivityContract/WidgetAttributes.h"
 #include "platform/activitykit/Activity.h"
 #include "platform/foundation/Date.h"
 
 namespace tessaly {
 
-using StateContent = platform::ActivityContent<WidgetAttributes>;
+using StateContent = platform::ActivityContent<liveactivity::WidgetAttributes>;
 
 // "createdAt" in seconds since 1970; 0 without one.
 double relevanceScore(const std::optional<std::int64_t>& createdAt);
@@ -31,7 +31,7 @@ CheckedStateContent checkStateContent(const std::string& text, platform::Date no
 
 // A new activity that takes push updates, for a text that passes the check.
 struct NewActivity {
-  std::optional<platform::Activity<WidgetAttributes>> activity;
+  std::optional<platform::Activity<liveactivity::WidgetAttributes>> activity;
   std::optional<std::string> refusal;  // the check refused the text: nothing was requested
   std::string errorDescription;        // the system refused the request
 };

@@ -4,10 +4,12 @@
 // group. Safe from any thread.
 #include <string>
 
+#include "LiveActivityContract/CoverFiles.h"
+
 namespace tessaly {
 
 inline constexpr const char* kTessalyTVAppGroup = "group.com.quorra.app.tessalytv";
-inline constexpr const char* kDefaultAppGroup = "group.org.reactjs.native.Quorra.App.Marro";
+inline constexpr const char* kDefaultAppGroup = liveactivity::kCoverAppGroup;  // the one the extension reads
 
 const std::string& appGroupIdentifier();
 

@@ -17,7 +17,7 @@ std::optional<ContentValidation> checkSeries(const std::string& seriesId, const 
 
 }  // namespace
 
-ContentValidation validateState(const ActivityState& state, platform::Date now, RequireSeries requireSeries) {
+ContentValidation validateState(const ActivityStateSummary& state, platform::Date now, RequireSeries requireSeries) {
   const std::string seriesId = state.series ? state.series->seriesId.value_or("") : "";
   const std::string title = state.series ? state.series->title.value_or("") : "";
 

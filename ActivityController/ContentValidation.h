@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "platform/foundation/Date.h"
 
 namespace tessaly {
@@ -23,6 +23,6 @@ struct ContentValidation {
 // New activities must name their series; updates need not.
 enum class RequireSeries { no, yes };
 
-ContentValidation validateState(const ActivityState& state, platform::Date now, RequireSeries requireSeries);
+ContentValidation validateState(const ActivityStateSummary& state, platform::Date now, RequireSeries requireSeries);
 
 }  // namespace tessaly

@@ -3,6 +3,8 @@
 #include "ActivityController/AppGroup.h"
 #include "ActivityController/CoverStore.h"
 #include "ActivityController/StoredCoverNames.h"
+#include "LiveActivityContract/CoverFiles.h"
+#include "LiveActivityContract/CoverSize.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UTF8.h"
 #include "platform/image/ImageLoader.h"
@@ -15,9 +17,8 @@ std::optional<std::string> CoverStore::coverFileName(const platform::URL& url) {
   // The last segment as written, then decoded: "x%2Fb.png" is refused, never
   // taken for "b.png".
   const std::string name = url.lastPathComponent();
-  if (name.empty() || name == "/" || name == "." || name == "..") return std::nullopt;
   // A cover always names a plain file directly inside the container.
-  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return std::nullopt;
+  if (!liveactivity::isPlainFileName(name)) return std::nullopt;
   // The name travels as text (to JavaScript, in reports, in the state and
   // the pending-cover record); bytes that are no text could not be named
   // there as they are on disk.
@@ -31,12 +32,12 @@ std::optional<fs::path> CoverStore::destinationPath(const std::string& fileName)
   return *container / fileName;
 }
 
-// The extension decodes a cover to fill its 51 x 81 point frame at three
-// pixels a point, and the decoder's limits depend on that size: the check
-// judges a file for the same size, through the same loader, so a file that
-// passes here shows there (and only such a file). Every byte is decoded,
-// into a small thumbnail.
-constexpr platform::ImageTarget kExtensionCoverSize = platform::ImageTarget::filling(51 * 3, 81 * 3);
+// The extension decodes a cover to fill its frame, and the decoder's limits
+// depend on that size: the check judges a file for the same size, through
+// the same loader, so a file that passes here shows there (and only such a
+// file). Every byte is decoded, into a small thumbnail.
+constexpr platform::ImageTarget kExtensionCoverSize =
+    platform::ImageTarget::filling(liveactivity::kCoverFillWidthPixels, liveactivity::kCoverFillHeightPixels);
 
 bool CoverStore::isDecodableImage(const fs::path& file) {
   return platform::imageFileDecodes(file, kExtensionCoverSize);

@@ -1,13 +1,9 @@
 #include "ActivityController/PendingCover.h"
 
+#include "LiveActivityContract/CoverFiles.h"
 #include "platform/foundation/Json.h"
 
 namespace tessaly {
-
-bool isPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
 
 std::string PendingCover::encode() const {
   platform::Json object{{"fileName", fileName}, {"deferredFrom", deferredFrom}, {"enqueuedAt", enqueuedAt}};
@@ -28,7 +24,7 @@ std::optional<PendingCover> PendingCover::decode(const std::string& text) {
   PendingCover cover;
   cover.fileName = fileName->get<std::string>();
   // The name decides which container file is written: only a plain name.
-  if (!isPlainFileName(cover.fileName)) return std::nullopt;
+  if (!liveactivity::isPlainFileName(cover.fileName)) return std::nullopt;
   cover.deferredFrom = deferredFrom->get<std::string>();
   cover.enqueuedAt = enqueuedAt->get<double>();
   if (const auto activityId = object.find("activityId"); activityId != object.end() && !activityId->is_null()) {

@@ -20,7 +20,4 @@ struct PendingCover {
   static std::optional<PendingCover> decode(const std::string& text);
 };
 
-// Not empty, no path separator or NUL, neither "." nor "..".
-bool isPlainFileName(const std::string& name);
-
 }  // namespace tessaly

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LiveActivityContract/ActivityStateJson.h"
+
 namespace tickerlet {
 namespace {
 
@@ -31,14 +33,14 @@ std::optional<ActivityType> activityTypeFromRawValue(const std::string& raw) {
 json encodeActivityState(const ActivityState& state) {
   const auto& s = state.series;
   json series{{"title", s.title},
-              {"cover", s.cover},
+              {liveactivity::kSeriesCoverKey, s.cover},
               {"nextReleaseTs", s.nextReleaseTs},
               {"episodeId", s.episodeId},
               {"seriesId", s.seriesId}};
   putOptional(series, "currentEpisodeId", s.currentEpisodeId);
 
   const auto& t = state.translation;
-  json object{{"series", series},
+  json object{{liveactivity::kSeriesKey, series},
               {"translation",
                {{"chapter_id", t.chapter_id},
                 {"next_chapter_in", t.next_chapter_in},

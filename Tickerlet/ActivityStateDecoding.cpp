@@ -70,7 +70,7 @@ ActivityState::SeriesEntry readSeries(const Json& value) {
   const Json& o = object(value);
   ActivityState::SeriesEntry series;
   series.title = requiredString(o, "title");
-  series.cover = requiredString(o, "cover");
+  series.cover = requiredString(o, liveactivity::kSeriesCoverKey);
   series.nextReleaseTs = requiredInt64(o, "nextReleaseTs");
   series.episodeId = requiredInt64(o, "episodeId");
   series.seriesId = requiredString(o, "seriesId");
@@ -122,7 +122,7 @@ ActivityState readState(const Json& value) {
     state.type = activityTypeFromRawValue(*raw);
     if (!state.type) throw DecodeFailure{};
   }
-  state.series = readSeries(required(o, "series"));
+  state.series = readSeries(required(o, liveactivity::kSeriesKey));
   state.continueButton = optionalButton(o, "continueButton");
   state.unlockedButton = optionalButton(o, "unlockedButton");
   state.startAnotherStoryButton = optionalButton(o, "startAnotherStoryButton");

@@ -4,11 +4,12 @@
 // default activity state and one system-log line kDecodeFailureLogLine.
 #include <string_view>
 
+#include "LiveActivityContract/ActivityStateJson.h"
 #include "Tickerlet/ActivityState.h"
 
 namespace tickerlet {
 
-inline constexpr std::string_view kDecodeFailureLogLine = "Error: Failed to decode ActivityState from JSON string.";
+inline constexpr std::string_view kDecodeFailureLogLine = liveactivity::kActivityStateDecodeFailure;
 
 ActivityState decodeActivityState(std::string_view data);
 

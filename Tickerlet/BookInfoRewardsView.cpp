@@ -1,5 +1,6 @@
 #include "Tickerlet/BookInfoRewardsView.h"
 
+#include "LiveActivityContract/CoverSize.h"
 #include "Tickerlet/ColorFromHex.h"
 #include "Tickerlet/RewardsCountdownView.h"
 #include "Tickerlet/SharedImage.h"
@@ -16,8 +17,8 @@ BookInfoRewardsView BookInfoRewardsView::forState(const ActivityState& data, boo
                              .isExpandedView = isExpandedView,
                              .titleFontSize = 15,
                              .expandedTitleFontSize = 13,
-                             .coverWidth = 51,
-                             .coverHeight = 81,
+                             .coverWidth = liveactivity::kCoverFrameWidth,
+                             .coverHeight = liveactivity::kCoverFrameHeight,
                              .titleColor = colorFromHex("#ffffff").withOpacity(0.8),
                              .green = colorFromHex("#22B870")};
 }

@@ -1,5 +1,6 @@
 #include "Tickerlet/BookInfoView.h"
 
+#include "LiveActivityContract/CoverSize.h"
 #include "Tickerlet/ColorFromHex.h"
 #include "Tickerlet/CountdownText.h"
 #include "Tickerlet/SharedImage.h"
@@ -14,8 +15,8 @@ BookInfo BookInfo::forState(const ActivityState& data, double titleFontSize) {
                   .translation = data.translation,
                   .titleFontSize = titleFontSize,
                   .episodeFontSize = 13,
-                  .coverWidth = 51,
-                  .coverHeight = 81,
+                  .coverWidth = liveactivity::kCoverFrameWidth,
+                  .coverHeight = liveactivity::kCoverFrameHeight,
                   .titleColor = colorFromHex("#ffffff"),
                   .episodeColor = colorFromHex("#ffffff").withOpacity(0.7)};
 }

@@ -9,17 +9,17 @@ namespace tickerlet {
 
 using namespace platform::view;
 
-ActivityPresentation presentActivity(const WidgetAttributes::ContentState& state, Staleness staleness,
+ActivityPresentation presentActivity(const liveactivity::WidgetAttributes::ContentState& state, Staleness staleness,
                                      ActivitySurface surface, std::int64_t nowMs) {
   const ScopedRenderTime renderTime(nowMs);
-  auto configuration = TessalyWidgetBundle{}.configuration(WidgetAttributes::kTypeName);
-  if (!configuration) throw std::logic_error("the bundle has no WidgetAttributes configuration");
+  auto configuration = TessalyWidgetBundle{}.configuration(liveactivity::WidgetAttributes::kTypeName);
+  if (!configuration) throw std::logic_error("the bundle has no liveactivity::WidgetAttributes configuration");
   auto presentation = configuration->present(surface, state.encode(), staleness == Staleness::Stale);
   if (!presentation) throw std::logic_error("a content state did not survive its own coding");
   return std::move(*presentation);
 }
 
-platform::Json renderPresentation(const WidgetAttributes::ContentState& state, Staleness staleness,
+platform::Json renderPresentation(const liveactivity::WidgetAttributes::ContentState& state, Staleness staleness,
                                   ActivitySurface surface, std::int64_t nowMs) {
   return toJson(presentActivity(state, staleness, surface, nowMs));
 }

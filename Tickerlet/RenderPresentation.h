@@ -4,7 +4,7 @@
 // Goes through the widget bundle exactly as the extension program does.
 #include <cstdint>
 
-#include "Tickerlet/WidgetAttributes.h"
+#include "LiveActivityContract/WidgetAttributes.h"
 #include "platform/foundation/JsonFwd.h"
 #include "platform/view/ActivityPresentation.h"
 
@@ -12,11 +12,11 @@ namespace tickerlet {
 
 enum class Staleness { Active, Stale };
 
-platform::view::ActivityPresentation presentActivity(const WidgetAttributes::ContentState& state, Staleness staleness,
+platform::view::ActivityPresentation presentActivity(const liveactivity::WidgetAttributes::ContentState& state, Staleness staleness,
                                                      platform::view::ActivitySurface surface, std::int64_t nowMs);
 
 // The presentation as the program prints it: {"lockScreen": ...} or {"dynamicIsland": ...}.
-platform::Json renderPresentation(const WidgetAttributes::ContentState& state, Staleness staleness,
+platform::Json renderPresentation(const liveactivity::WidgetAttributes::ContentState& state, Staleness staleness,
                                   platform::view::ActivitySurface surface, std::int64_t nowMs);
 
 }  // namespace tickerlet

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "LiveActivityContract/CoverSize.h"
 #include "Tickerlet/TessalyLogo.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/image/ImageLoader.h"
@@ -17,7 +18,7 @@ namespace {
 
 std::optional<View> coverImage(const std::string& imageName, platform::ImageTarget target) {
   auto container = platform::FileManager::containerPath(kAppGroupIdentifier);
-  if (!container || !isPlainFileName(imageName)) return std::nullopt;
+  if (!container || !liveactivity::isPlainFileName(imageName)) return std::nullopt;
   const auto path = *container / imageName;
   auto decoded = platform::loadImageFile(path, target);
   if (!decoded) return std::nullopt;
@@ -28,18 +29,13 @@ std::optional<View> coverImage(const std::string& imageName, platform::ImageTarg
 
 platform::ImageTarget coverPixelSize(double width, double height) {
   const auto pixels = [](double points) {
-    const double side = points * kCoverPixelsPerPoint;
+    const double side = points * liveactivity::kCoverPixelsPerPoint;
     // A frame of no size (or not a number) still gets a tiny image, never a
     // full decode.
     if (!(side >= 1)) return 1;
     return static_cast<int>(std::ceil(std::min(side, static_cast<double>(platform::kMaxImageDimension))));
   };
   return platform::ImageTarget::filling(pixels(width), pixels(height));
-}
-
-bool isPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
 }
 
 View SharedImage::body() const {

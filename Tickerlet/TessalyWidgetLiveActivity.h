@@ -4,14 +4,14 @@
 // state that does not decode is logged once per closure call.
 #include <memory>
 
-#include "Tickerlet/WidgetAttributes.h"
+#include "LiveActivityContract/WidgetAttributes.h"
 #include "platform/view/WidgetBundle.h"
 
 namespace tickerlet {
 
 class TessalyWidgetLiveActivity final : public platform::view::Widget {
 public:
-  using Configuration = platform::view::ActivityConfiguration<WidgetAttributes>;
+  using Configuration = platform::view::ActivityConfiguration<liveactivity::WidgetAttributes>;
   using Context = Configuration::Context;
 
   std::shared_ptr<const Configuration> configuration() const;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "ActivityController/ActivityKind.h"
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "ActivityController/ContentValidation.h"
 #include "platform/log/LogSink.h"
 

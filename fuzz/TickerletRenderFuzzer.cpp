@@ -12,7 +12,7 @@
 #include "platform/log/LogSink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const tickerlet::WidgetAttributes::ContentState state{std::string(reinterpret_cast<const char*>(data), size)};
+  const liveactivity::WidgetAttributes::ContentState state{std::string(reinterpret_cast<const char*>(data), size)};
   constexpr std::int64_t kNowMs = 1'767'225'600'000;
   const auto staleness = size % 2 == 0 ? tickerlet::Staleness::Active : tickerlet::Staleness::Stale;
   const auto surface =

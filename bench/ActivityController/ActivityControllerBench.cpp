@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ActivityController/ActivityControllerModule.h"
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "ActivityController/ContentValidation.h"
 #include "bench/BenchmarkRatios.h"
 #include "platform/activitykit/ActivityCenter.h"
@@ -113,8 +113,8 @@ void endDuplicateActivities(benchmark::State& state) {
     for (std::int64_t i = 0; i < count; ++i) {
       const std::string text = i % 2 == 0 ? typicalState(kNowMs + 3'600'000 + i, kNowMs + i)
                                           : Json{{"type", "reward"}, {"createdAt", kNowMs + i}}.dump();
-      center.request(std::string(tessaly::WidgetAttributes::kTypeName), Json::object(),
-                     {tessaly::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, platform::PushType::Token);
+      center.request(std::string(liveactivity::WidgetAttributes::kTypeName), Json::object(),
+                     {liveactivity::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, platform::PushType::Token);
     }
     state.ResumeTiming();
     auto kept = module->endDuplicateActivities();
@@ -129,8 +129,8 @@ void endDuplicateActivitiesAmongDismissed(benchmark::State& state) {
   auto& center = platform::ActivityCenter::shared();
   auto module = std::make_shared<tessaly::ActivityControllerModule>();
   auto request = [&](const std::string& text) {
-    center.request(std::string(tessaly::WidgetAttributes::kTypeName), Json::object(),
-                   {tessaly::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, platform::PushType::Token);
+    center.request(std::string(liveactivity::WidgetAttributes::kTypeName), Json::object(),
+                   {liveactivity::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, platform::PushType::Token);
   };
   center.dismiss();
   center.purgeDismissed();

@@ -174,7 +174,7 @@ void BM_CoverRender(benchmark::State& state, Kind kind) {
   const std::string bytes = makeBytes(kind);
   Sandbox sandbox(kind, bytes);
   tickerlet::ScopedRenderTime time(kNowMs);
-  const Context context{tickerlet::WidgetAttributes{}, tickerlet::WidgetAttributes::ContentState{stateData(kind)}, false};
+  const Context context{liveactivity::WidgetAttributes{}, liveactivity::WidgetAttributes::ContentState{stateData(kind)}, false};
   double render = 0, sameScale = 0, full = 0;
   for (auto _ : state) {
     render += secondsOf([&] { benchmark::DoNotOptimize(tickerlet::TessalyWidgetLiveActivity::lockScreenContent(context)); });

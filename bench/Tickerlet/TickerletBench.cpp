@@ -80,7 +80,7 @@ template <class Build>
 void renderLoop(benchmark::State& state, Cover cover, Build build) {
   Sandbox sandbox(cover);
   tickerlet::ScopedRenderTime time(kNowMs);
-  const Context context{tickerlet::WidgetAttributes{}, tickerlet::WidgetAttributes::ContentState{typicalData()}, false};
+  const Context context{liveactivity::WidgetAttributes{}, liveactivity::WidgetAttributes::ContentState{typicalData()}, false};
   for (auto _ : state) benchmark::DoNotOptimize(build(context));
 }
 
@@ -98,7 +98,7 @@ void BM_DynamicIsland(benchmark::State& state) { renderLoop(state, Cover::InCont
 void BM_LockScreenToJson(benchmark::State& state) { renderLoop(state, Cover::InContainer, lockScreenJson); }
 
 // What the system hands the program on standard input.
-std::string programInput() { return tickerlet::WidgetAttributes::ContentState{typicalData()}.encode().dump(); }
+std::string programInput() { return liveactivity::WidgetAttributes::ContentState{typicalData()}.encode().dump(); }
 
 // One run of the whole program, as the system starts it for one surface:
 // options, input, decoding, the tree and the output line. Not inlined, so

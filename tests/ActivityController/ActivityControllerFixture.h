@@ -32,7 +32,7 @@ inline std::string rewardState(std::optional<std::int64_t> createdAt = std::null
   return state.dump();
 }
 
-inline const std::string kType(WidgetAttributes::kTypeName);
+inline const std::string kType(liveactivity::WidgetAttributes::kTypeName);
 
 inline std::optional<ActivityControllerModule::LiveActivity> liveActivity(const std::string& id) {
   for (auto& activity : ActivityControllerModule::LiveActivity::activities()) {
@@ -43,9 +43,9 @@ inline std::optional<ActivityControllerModule::LiveActivity> liveActivity(const 
 
 // Makes an activity as the system would for another process of the app.
 inline std::string requestDirectly(const std::string& text) {
-  return platform::ActivityCenter::shared().request(std::string(WidgetAttributes::kTypeName),
+  return platform::ActivityCenter::shared().request(std::string(liveactivity::WidgetAttributes::kTypeName),
                                                     platform::Json::object(),
-                                                    {WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0},
+                                                    {liveactivity::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0},
                                                     platform::PushType::Token);
 }
 

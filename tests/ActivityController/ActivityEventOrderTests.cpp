@@ -23,7 +23,7 @@ TEST_F(ActivityControllerTest, aRemoteStartDismissedAtOnceEndsWithItsEnd) {
   std::vector<std::string> ids;
   for (int i = 0; i < 60; ++i) {
     auto id = ActivityCenter::shared().pushStart(kType, Json::object(),
-                                                 WidgetAttributes::ContentState{rewardState(i)}.encode());
+                                                 liveactivity::WidgetAttributes::ContentState{rewardState(i)}.encode());
     ASSERT_TRUE(id);
     ActivityCenter::shared().dismiss(*id);  // no settling in between
     ids.push_back(*id);

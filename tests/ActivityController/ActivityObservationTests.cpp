@@ -93,7 +93,7 @@ TEST(DuplicateCheckTest, everyCheckLogsAnUndecodableTextAndAChangedTextGetsNewKe
   }
 
   auto updateText = [](const std::string& id, const std::string& text) {
-    ActivityCenter::shared().update(id, {WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, std::nullopt);
+    ActivityCenter::shared().update(id, {liveactivity::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0}, std::nullopt);
   };
   updateText(garbage, "more garbage");
   EXPECT_EQ(module->endDuplicateActivities(), (std::set{garbage, reward}));
@@ -129,7 +129,7 @@ TEST_F(ActivityControllerTest, anActivityThatStartAnsweredCanLoseTheDuplicateChe
 TEST_F(ActivityControllerTest, arrivalsFromRemotePushAreCheckedWatchedAndAnnounced) {
   launch();
   const std::string text = rewardState(10);
-  const auto id = ActivityCenter::shared().pushStart(kType, Json::object(), WidgetAttributes::ContentState{text}.encode());
+  const auto id = ActivityCenter::shared().pushStart(kType, Json::object(), liveactivity::WidgetAttributes::ContentState{text}.encode());
   ASSERT_TRUE(id.has_value());
   env_.settle();
   EXPECT_EQ(eventsFor("started", *id), (std::vector<Json>{Json{{"type", "started"}, {"activityId", *id}, {"data", text}}}));
@@ -167,7 +167,7 @@ TEST_F(ActivityControllerTest, currentTokensAreSentEachTimeButObserversStartOnce
 
   js_->clearEvents();
   ActivityCenter::shared().setPushToStartToken(kType, {0x00});
-  ActivityCenter::shared().pushStart(kType, Json::object(), WidgetAttributes::ContentState{rewardState(99)}.encode());
+  ActivityCenter::shared().pushStart(kType, Json::object(), liveactivity::WidgetAttributes::ContentState{rewardState(99)}.encode());
   env_.settle();
   EXPECT_EQ(tokenEvents("pushToStart"), (std::vector<Json>{Json{{"type", "pushToStart"}, {"token", "00"}}}));
   EXPECT_EQ(tokenEvents("started").size(), 1u);

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "ActivityController/ActivityKind.h"
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 #include "ActivityController/AppGroup.h"
 #include "ActivityController/ContentValidation.h"
-#include "ActivityController/WidgetAttributes.h"
+#include "LiveActivityContract/WidgetAttributes.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"
 #include "platform/testing/TestEnvironment.h"
@@ -194,25 +194,25 @@ TEST(ContentValidationTest, nowsBeyondTheRangeSaturateInsteadOfOverflowing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ActivityState state;
-    state.series = ActivityState::SeriesEntry{"T", "s1", c.unlockMs};
+    ActivityStateSummary state;
+    state.series = ActivityStateSummary::SeriesEntry{"T", "s1", c.unlockMs};
     EXPECT_EQ(validateState(state, Date{c.nowSeconds}, RequireSeries::yes).isValid, c.valid);
   }
 }
 
 TEST(WidgetAttributesTest, codingOfAttributesAndContentState) {
-  EXPECT_EQ(WidgetAttributes{}.encode(), Json::object());
-  EXPECT_TRUE(WidgetAttributes::decode(Json::array({1, 2})).has_value());
-  EXPECT_TRUE(WidgetAttributes::decode(Json("text")).has_value());
+  EXPECT_EQ(liveactivity::WidgetAttributes{}.encode(), Json::object());
+  EXPECT_TRUE(liveactivity::WidgetAttributes::decode(Json::array({1, 2})).has_value());
+  EXPECT_TRUE(liveactivity::WidgetAttributes::decode(Json("text")).has_value());
 
-  const WidgetAttributes::ContentState state{R"({"type":"reward"})"};
+  const liveactivity::WidgetAttributes::ContentState state{R"({"type":"reward"})"};
   EXPECT_EQ(state.encode(), (Json{{"data", R"({"type":"reward"})"}}));
-  EXPECT_EQ(WidgetAttributes::ContentState::decode(state.encode()), state);
-  EXPECT_FALSE(WidgetAttributes::ContentState::decode(Json::object()).has_value());
-  EXPECT_FALSE(WidgetAttributes::ContentState::decode(Json{{"data", 5}}).has_value());
-  EXPECT_FALSE(WidgetAttributes::ContentState::decode(Json("data")).has_value());
-  EXPECT_EQ(std::hash<WidgetAttributes::ContentState>{}(state),
-            std::hash<WidgetAttributes::ContentState>{}(WidgetAttributes::ContentState{state.data}));
+  EXPECT_EQ(liveactivity::WidgetAttributes::ContentState::decode(state.encode()), state);
+  EXPECT_FALSE(liveactivity::WidgetAttributes::ContentState::decode(Json::object()).has_value());
+  EXPECT_FALSE(liveactivity::WidgetAttributes::ContentState::decode(Json{{"data", 5}}).has_value());
+  EXPECT_FALSE(liveactivity::WidgetAttributes::ContentState::decode(Json("data")).has_value());
+  EXPECT_EQ(std::hash<liveactivity::WidgetAttributes::ContentState>{}(state),
+            std::hash<liveactivity::WidgetAttributes::ContentState>{}(liveactivity::WidgetAttributes::ContentState{state.data}));
 }
 
 // Each case runs in its own process, so the once-per-process choice is fresh.

@@ -66,7 +66,7 @@ protected:
   }
 
   static std::string coverOf(const std::string& id) {
-    auto content = WidgetAttributes::ContentState::decode(snapshot(id).content.state);
+    auto content = liveactivity::WidgetAttributes::ContentState::decode(snapshot(id).content.state);
     return platform::parseJson(content.value().data).value()["series"]["cover"].get<std::string>();
   }
 

@@ -32,7 +32,7 @@ protected:
     platform::LogSink::system().clear();
   }
   static TessalyWidgetLiveActivity::Context context(const std::string& data, bool isStale) {
-    return {WidgetAttributes{}, WidgetAttributes::ContentState{data}, isStale};
+    return {liveactivity::WidgetAttributes{}, liveactivity::WidgetAttributes::ContentState{data}, isStale};
   }
   ScopedRenderTime time_{kNowMs};
 };
@@ -115,7 +115,7 @@ TEST_F(WidgetTest, bundleHoldsExactlyTheOneLiveActivity) {
 }
 
 TEST_F(WidgetTest, renderPresentationCountsFromTheGivenTime) {
-  const WidgetAttributes::ContentState state{stateText(typicalState())};
+  const liveactivity::WidgetAttributes::ContentState state{stateText(typicalState())};
   const auto json = renderPresentation(state, Staleness::Active, ActivitySurface::DynamicIsland, kNowMs + 60'000);
   const auto& timer = json.at("dynamicIsland").at("compactTrailing");
   EXPECT_EQ(timer.at("view"), "timer");
@@ -129,14 +129,14 @@ TEST_F(WidgetTest, renderPresentationCountsFromTheGivenTime) {
 }
 
 TEST(WidgetAttributesTest, contentStateCodingMatchesTheFramework) {
-  EXPECT_EQ(WidgetAttributes::ContentState::decode(nlohmann::json{{"data", "x"}, {"other", 1}})->data, "x");
+  EXPECT_EQ(liveactivity::WidgetAttributes::ContentState::decode(nlohmann::json{{"data", "x"}, {"other", 1}})->data, "x");
   for (const auto& bad : {nlohmann::json::object(), nlohmann::json{{"data", 3}}, nlohmann::json{{"data", nullptr}},
                           nlohmann::json::array()}) {
-    EXPECT_FALSE(WidgetAttributes::ContentState::decode(bad));
+    EXPECT_FALSE(liveactivity::WidgetAttributes::ContentState::decode(bad));
   }
-  EXPECT_EQ(WidgetAttributes::ContentState{"a"}.encode().dump(), R"({"data":"a"})");
-  EXPECT_TRUE(WidgetAttributes::decode(nlohmann::json(42)));
-  EXPECT_EQ(WidgetAttributes{}.encode().dump(), "{}");
+  EXPECT_EQ(liveactivity::WidgetAttributes::ContentState{"a"}.encode().dump(), R"({"data":"a"})");
+  EXPECT_TRUE(liveactivity::WidgetAttributes::decode(nlohmann::json(42)));
+  EXPECT_EQ(liveactivity::WidgetAttributes{}.encode().dump(), "{}");
 }
 
 class ExtensionEntryTest : public fixtures::SandboxTest {
@@ -150,7 +150,7 @@ protected:
     return runWidgetExtension(TessalyWidgetBundle{}, static_cast<int>(argv.size()), argv.data(), in, out_, err_);
   }
   std::string contentState(const ActivityState& state) const {
-    return WidgetAttributes::ContentState{stateText(state)}.encode().dump();
+    return liveactivity::WidgetAttributes::ContentState{stateText(state)}.encode().dump();
   }
   std::ostringstream out_;
   std::ostringstream err_;
@@ -241,7 +241,7 @@ TEST_F(ExtensionEntryTest, printsTheJsonValueWritersBytesForEveryPresentation) {
         std::vector<std::string> args{"--sandbox", root_.string(), "--surface", name(surface), "--now",
                                       std::to_string(kNowMs)};
         if (staleness == Staleness::Stale) args.push_back("--stale");
-        const WidgetAttributes::ContentState contentState{state.data};
+        const liveactivity::WidgetAttributes::ContentState contentState{state.data};
         ASSERT_EQ(run(args, contentState.encode().dump()), 0);
         EXPECT_EQ(out_.str(),
                   platform::writeJson(renderPresentation(contentState, staleness, surface, kNowMs)) + "\n");

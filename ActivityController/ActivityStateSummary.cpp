@@ -1,4 +1,4 @@
-#include "ActivityController/ActivityState.h"
+#include "ActivityController/ActivityStateSummary.h"
 
 #include <limits>
 
@@ -46,17 +46,17 @@ std::optional<std::int64_t> readInteger(const Json& object, const char* key) {
 
 }  // namespace
 
-std::optional<ActivityState> decodeActivityState(std::string_view text) {
+std::optional<ActivityStateSummary> decodeActivityState(std::string_view text) {
   const std::optional<Json> parsed = platform::parseJson(text, platform::JsonNumbers::TruncatedIntegers);
   if (!parsed || !parsed->is_object()) {
     platform::systemLog(kActivityStateDecodeFailure);
     return std::nullopt;
   }
   const Json& object = *parsed;
-  ActivityState state;
+  ActivityStateSummary state;
   state.type = readString(object, "type");
-  if (const Json* series = field(object, "series"); series != nullptr && series->is_object()) {
-    state.series = ActivityState::SeriesEntry{readString(*series, "title"), readString(*series, "seriesId"),
+  if (const Json* series = field(object, liveactivity::kSeriesKey); series != nullptr && series->is_object()) {
+    state.series = ActivityStateSummary::SeriesEntry{readString(*series, "title"), readString(*series, "seriesId"),
                                               readInteger(*series, "nextReleaseTs")};
   }
   state.forceUnlocked = readBool(object, "forceUnlocked");
