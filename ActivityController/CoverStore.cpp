@@ -30,15 +30,6 @@ CoverDownloadResult finishAttempt(CoverDownloadReport report, std::optional<std:
   return {report.fileName, report.outcome, std::move(message)};
 }
 
-std::string appStateName(platform::ApplicationState state) {
-  switch (state) {
-    case platform::ApplicationState::Active: return "active";
-    case platform::ApplicationState::Inactive: return "inactive";
-    case platform::ApplicationState::Background: return "background";
-  }
-  return "unknown";
-}
-
 std::int64_t elapsedMs(platform::Duration since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::uptime() - since).count();
 }
@@ -149,7 +140,7 @@ CoverDownloadResult CoverStore::attempt(const platform::URL& url, const std::str
     }
   }
 
-  report.appState = platform::runOnMainActor([] { return appStateName(platform::Application::shared().state()); });
+  report.appState = platform::runOnMainActor([] { return platform::applicationStateName(platform::Application::shared().state()); });
 
   // The expiration handler and the interrupted end both hand the download
   // over; only the first does. The background retry may have finished, and

@@ -9,6 +9,7 @@
 #include "TessalyRN/TessalyRNReactNativeDelegate.h"
 #include "TessalyRN/TessalyRNSceneDelegate.h"
 #include "TessalyRN/VendorClasses.h"
+#include "TessalyRN/WindowProperty.h"
 #include "platform/coretext/FontManager.h"
 #include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/Bundle.h"
@@ -107,18 +108,12 @@ std::optional<platform::SceneConfiguration> TessalyRNAppDelegate::configurationF
 
 void TessalyRNAppDelegate::setValueForKey(const std::string& key, std::any value) {
   CHECK_ON_MAIN_THREAD();
-  if (key != "window") return;
-  if (auto* window = std::any_cast<std::shared_ptr<platform::Window>>(&value)) {
-    window_ = *window;
-  } else if (!value.has_value()) {
-    window_ = nullptr;
-  }
+  setWindowProperty(window_, key, value);
 }
 
 std::any TessalyRNAppDelegate::valueForKey(const std::string& key) const {
   CHECK_ON_MAIN_THREAD();
-  if (key == "window") return window_;
-  return {};
+  return windowProperty(window_, key);
 }
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 #include "TessalyRN/TessalyRNSceneDelegate.h"
 
 #include "TessalyRN/Log.h"
+#include "TessalyRN/WindowProperty.h"
 #include "platform/dispatch/ThreadChecker.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/uikit/Application.h"
@@ -99,18 +100,12 @@ void TessalyRNSceneDelegate::attachWindow(const std::shared_ptr<platform::Window
 
 void TessalyRNSceneDelegate::setValueForKey(const std::string& key, std::any value) {
   CHECK_ON_MAIN_THREAD();
-  if (key != "window") return;
-  if (auto* window = std::any_cast<std::shared_ptr<platform::Window>>(&value)) {
-    window_ = *window;
-  } else if (!value.has_value()) {
-    window_ = nullptr;
-  }
+  setWindowProperty(window_, key, value);
 }
 
 std::any TessalyRNSceneDelegate::valueForKey(const std::string& key) const {
   CHECK_ON_MAIN_THREAD();
-  if (key == "window") return window_;
-  return {};
+  return windowProperty(window_, key);
 }
 
 std::string TessalyRNSceneDelegate::description() const { return std::string("<") + kSceneDelegateClassName + ">"; }

@@ -7,6 +7,15 @@
 
 namespace platform {
 
+std::string applicationStateName(ApplicationState state) {
+  switch (state) {
+    case ApplicationState::Active: return "active";
+    case ApplicationState::Inactive: return "inactive";
+    case ApplicationState::Background: return "background";
+  }
+  return "unknown";
+}
+
 // The main thread is bound where the process starts, never here: a first use
 // from a worker must not move it.
 Application::Application() = default;

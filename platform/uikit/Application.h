@@ -22,6 +22,9 @@
 namespace platform {
 
 enum class ApplicationState { Active, Inactive, Background };
+// "active", "inactive" or "background" ("unknown" for any other value), as
+// reports and payloads name the state.
+std::string applicationStateName(ApplicationState state);
 
 using BackgroundTaskIdentifier = std::uint64_t;
 inline constexpr BackgroundTaskIdentifier kInvalidBackgroundTask = 0;

@@ -66,7 +66,7 @@ void IterableDelegate::didReceiveRemoteNotification(platform::Application& app, 
                                                     FetchCompletion completion) {
   CHECK_ON_MAIN_THREAD();
   const auto info = platform::DynamicValue::fromJson(userInfo);
-  auto payload = buildRemoteNotificationPayload(info, applicationStateText(app.state()));
+  auto payload = buildRemoteNotificationPayload(info, platform::applicationStateName(app.state()));
   if (auto module = IterableDelegateModule::activeModule()) module->sendEvent(kRemoteNotificationEvent, payload);
   if (info.contains("itbl")) {
     platform::IterableClient::handleRemoteNotification(app, info, std::move(completion));

@@ -49,15 +49,6 @@ void buildResponsePayload(const platform::NotificationResponse& response) {
   NotificationResponsePayloadStore::shared().savePayload(makeResponsePayload(response));
 }
 
-std::string applicationStateText(platform::ApplicationState state) {
-  switch (state) {
-    case platform::ApplicationState::Active: return "active";
-    case platform::ApplicationState::Inactive: return "inactive";
-    case platform::ApplicationState::Background: return "background";
-  }
-  return "unknown";
-}
-
 namespace {
 
 // On the platform a Boolean is a number: a user info's 1 (a JSON push's

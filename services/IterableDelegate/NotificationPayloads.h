@@ -25,8 +25,6 @@ platform::Json makeResponsePayload(const platform::NotificationResponse& respons
 // Builds the response payload and stores it in the shared payload store.
 void buildResponsePayload(const platform::NotificationResponse& response);
 
-// "active", "inactive", "background", or "unknown".
-std::string applicationStateText(platform::ApplicationState state);
 platform::Json buildRemoteNotificationPayload(const platform::DynamicValue& userInfo, const std::string& appState);
 
 }  // namespace tessaly

@@ -241,9 +241,9 @@ TEST(RemoteNotificationPayload, itblRulesAndAppState) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(buildRemoteNotificationPayload(c.userInfo, "active"), c.expected);
   }
-  EXPECT_EQ(applicationStateText(platform::ApplicationState::Active), "active");
-  EXPECT_EQ(applicationStateText(platform::ApplicationState::Inactive), "inactive");
-  EXPECT_EQ(applicationStateText(platform::ApplicationState::Background), "background");
+  EXPECT_EQ(platform::applicationStateName(platform::ApplicationState::Active), "active");
+  EXPECT_EQ(platform::applicationStateName(platform::ApplicationState::Inactive), "inactive");
+  EXPECT_EQ(platform::applicationStateName(platform::ApplicationState::Background), "background");
 }
 
 }  // namespace
