@@ -6,7 +6,8 @@
 // An override must therefore never call the base's version of the callback
 // it answers: that would mark it as not answering. Callbacks arrive on the
 // main thread, in chain order: the caller's promise, which the manager
-// checks at each of its entries.
+// checks at each of its entries. The callbacks come from one list
+// (platform/uikit/ApplicationDelegateCallbacks.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/runtime/RuntimeObject.h"
+#include "platform/uikit/ApplicationDelegateCallbacks.h"
 #include "platform/uikit/UIKitTypes.h"
 
 namespace platform {
@@ -30,28 +32,9 @@ public:
   // The notice that an application delegate begins its initialisation.
   virtual void appDelegateWillBeginInitialization();
 
-  virtual bool willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
-  virtual bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
-  virtual void didBecomeActive(Application& app);
-  virtual void willResignActive(Application& app);
-  virtual void didEnterBackground(Application& app);
-  virtual void willEnterForeground(Application& app);
-  virtual void willTerminate(Application& app);
-  virtual void didReceiveMemoryWarning(Application& app);
-  virtual void handleEventsForBackgroundURLSession(Application& app, const std::string& identifier,
-                                                   VoidCompletion completion);
-  virtual void didRegisterForRemoteNotifications(Application& app, const std::vector<std::uint8_t>& deviceToken);
-  virtual void didFailToRegisterForRemoteNotifications(Application& app, const Error& error);
-  virtual void didReceiveRemoteNotification(Application& app, const Json& userInfo, FetchCompletion completion);
-  virtual bool willContinueUserActivity(Application& app, const std::string& activityType);
-  virtual bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler);
-  virtual void didUpdateUserActivity(Application& app, const UserActivity& activity);
-  virtual void didFailToContinueUserActivity(Application& app, const std::string& activityType, const Error& error);
-  virtual void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion);
-  virtual void performFetch(Application& app, FetchCompletion completion);
-  virtual bool openURL(Application& app, const URL& url, const OpenURLOptions& options);
-  virtual InterfaceOrientationMask supportedInterfaceOrientations(Application& app,
-                                                                  const std::shared_ptr<Window>& window);
+#define PLATFORM_DECLARE_SUBSCRIBER_CALLBACK(Kind, Result, name, Parameters, Arguments) virtual Result name Parameters;
+  PLATFORM_APPLICATION_DELEGATE_CALLBACKS(PLATFORM_DECLARE_SUBSCRIBER_CALLBACK)
+#undef PLATFORM_DECLARE_SUBSCRIBER_CALLBACK
 
   // For the manager: runs `call` and tells whether the subscriber answered.
   template <class F>

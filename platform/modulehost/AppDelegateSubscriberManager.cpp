@@ -104,142 +104,96 @@ BackgroundFetchResult combineFetch(BackgroundFetchResult a, BackgroundFetchResul
 
 struct Unit {};
 
-}  // namespace
-
-// The launch goes on whatever the chain answers (see the header).
-bool AppDelegateSubscriberManager::willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) {
-  CHECK_ON_MAIN_THREAD();
-  anyTrue([&](AppDelegateSubscriber& s) { return s.willFinishLaunching(app, options); });
+// How the chain answers, by the callback's kind (see the header). Each takes
+// the call of one subscriber.
+template <class Call>
+bool throughLaunch(Call&& call) {
+  // The launch goes on whatever the chain answers.
+  anyTrue(std::forward<Call>(call));
   return true;
 }
 
-bool AppDelegateSubscriberManager::didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) {
-  CHECK_ON_MAIN_THREAD();
-  anyTrue([&](AppDelegateSubscriber& s) { return s.didFinishLaunching(app, options); });
-  return true;
+template <class Call>
+void throughNotice(Call&& call) {
+  forEach(std::forward<Call>(call));
 }
 
-void AppDelegateSubscriberManager::didBecomeActive(Application& app) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.didBecomeActive(app); });
-}
-void AppDelegateSubscriberManager::willResignActive(Application& app) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.willResignActive(app); });
-}
-void AppDelegateSubscriberManager::didEnterBackground(Application& app) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.didEnterBackground(app); });
-}
-void AppDelegateSubscriberManager::willEnterForeground(Application& app) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.willEnterForeground(app); });
-}
-void AppDelegateSubscriberManager::willTerminate(Application& app) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.willTerminate(app); });
-}
-void AppDelegateSubscriberManager::didReceiveMemoryWarning(Application& app) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.didReceiveMemoryWarning(app); });
+template <class Call>
+bool throughQuestion(Call&& call) {
+  return anyTrue(std::forward<Call>(call));
 }
 
-void AppDelegateSubscriberManager::handleEventsForBackgroundURLSession(Application& app, const std::string& identifier,
-                                                                      VoidCompletion completion) {
-  CHECK_ON_MAIN_THREAD();
+template <class Call>
+InterfaceOrientationMask throughOrientations(Call&& call) {
+  for (auto& subscriber : chain()) {
+    InterfaceOrientationMask mask = 0;
+    if (AppDelegateSubscriber::answered([&] { mask = call(*subscriber); })) return mask;
+  }
+  return kOrientationAllButUpsideDown;
+}
+
+// A completion's call also takes the subscriber's own handler; the caller's
+// completion gets the gathered value, of its own type.
+template <class Call>
+void throughCompletion(AppDelegateSubscriber::VoidCompletion completion, Call&& call) {
   std::function<void(Unit)> done;
   if (completion) done = [completion](Unit) { completion(); };
   gather<Unit>(done, Unit{}, [](Unit, Unit) { return Unit{}; },
                [&](AppDelegateSubscriber& s, const std::function<void(Unit)>& handler) {
-                 s.handleEventsForBackgroundURLSession(app, identifier, [handler] { handler(Unit{}); });
+                 call(s, AppDelegateSubscriber::VoidCompletion([handler] { handler(Unit{}); }));
                });
 }
 
-void AppDelegateSubscriberManager::didRegisterForRemoteNotifications(Application& app,
-                                                                    const std::vector<std::uint8_t>& deviceToken) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.didRegisterForRemoteNotifications(app, deviceToken); });
+template <class Call>
+void throughCompletion(AppDelegateSubscriber::FetchCompletion completion, Call&& call) {
+  gather<BackgroundFetchResult>(std::move(completion), BackgroundFetchResult::NoData, combineFetch, call);
 }
 
-void AppDelegateSubscriberManager::didFailToRegisterForRemoteNotifications(Application& app, const Error& error) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.didFailToRegisterForRemoteNotifications(app, error); });
+template <class Call>
+void throughCompletion(AppDelegateSubscriber::BoolCompletion completion, Call&& call) {
+  gather<bool>(std::move(completion), false, [](bool a, bool b) { return a || b; }, call);
 }
 
-void AppDelegateSubscriberManager::didReceiveRemoteNotification(Application& app, const Json& userInfo,
-                                                               FetchCompletion completion) {
-  CHECK_ON_MAIN_THREAD();
-  gather<BackgroundFetchResult>(completion, BackgroundFetchResult::NoData, combineFetch,
-                                [&](AppDelegateSubscriber& s, const FetchCompletion& handler) {
-                                  s.didReceiveRemoteNotification(app, userInfo, handler);
-                                });
-}
-
-bool AppDelegateSubscriberManager::willContinueUserActivity(Application& app, const std::string& activityType) {
-  CHECK_ON_MAIN_THREAD();
-  return anyTrue([&](AppDelegateSubscriber& s) { return s.willContinueUserActivity(app, activityType); });
-}
-
-bool AppDelegateSubscriberManager::continueUserActivity(Application& app, const UserActivity& activity,
-                                                       RestorationHandler handler) {
-  CHECK_ON_MAIN_THREAD();
+// Continue-user-activity also answers: true when any subscriber did.
+template <class Call>
+bool throughCompletion(RestorationHandler completion, Call&& call) {
   bool result = false;
   gather<std::optional<RestorableObjects>>(
-      handler, std::nullopt,
+      std::move(completion), std::nullopt,
       [](std::optional<RestorableObjects> a, std::optional<RestorableObjects> b) {
         if (!a) return b;
         if (b) a->insert(a->end(), b->begin(), b->end());
         return a;
       },
       [&](AppDelegateSubscriber& s, const RestorationHandler& own) {
-        if (s.continueUserActivity(app, activity, own)) result = true;
+        if (call(s, own)) result = true;
       });
   return result;
 }
 
-void AppDelegateSubscriberManager::didUpdateUserActivity(Application& app, const UserActivity& activity) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.didUpdateUserActivity(app, activity); });
-}
+}  // namespace
 
-void AppDelegateSubscriberManager::didFailToContinueUserActivity(Application& app, const std::string& activityType,
-                                                                const Error& error) {
-  CHECK_ON_MAIN_THREAD();
-  forEach([&](AppDelegateSubscriber& s) { s.didFailToContinueUserActivity(app, activityType, error); });
-}
-
-void AppDelegateSubscriberManager::performActionForShortcutItem(Application& app, const ShortcutItem& item,
-                                                               BoolCompletion completion) {
-  CHECK_ON_MAIN_THREAD();
-  gather<bool>(completion, false, [](bool a, bool b) { return a || b; },
-               [&](AppDelegateSubscriber& s, const BoolCompletion& handler) {
-                 s.performActionForShortcutItem(app, item, handler);
-               });
-}
-
-void AppDelegateSubscriberManager::performFetch(Application& app, FetchCompletion completion) {
-  CHECK_ON_MAIN_THREAD();
-  gather<BackgroundFetchResult>(completion, BackgroundFetchResult::NoData, combineFetch,
-                                [&](AppDelegateSubscriber& s, const FetchCompletion& handler) {
-                                  s.performFetch(app, handler);
-                                });
-}
-
-bool AppDelegateSubscriberManager::openURL(Application& app, const URL& url, const OpenURLOptions& options) {
-  CHECK_ON_MAIN_THREAD();
-  return anyTrue([&](AppDelegateSubscriber& s) { return s.openURL(app, url, options); });
-}
-
-InterfaceOrientationMask AppDelegateSubscriberManager::supportedInterfaceOrientations(
-    Application& app, const std::shared_ptr<Window>& window) {
-  CHECK_ON_MAIN_THREAD();
-  for (auto& subscriber : chain()) {
-    InterfaceOrientationMask mask = 0;
-    if (AppDelegateSubscriber::answered([&] { mask = subscriber->supportedInterfaceOrientations(app, window); })) {
-      return mask;
-    }
+// One subscriber's call of the callback. With a completion, the subscriber's
+// own handler takes the completion's name, so the list's arguments hand it on.
+#define PLATFORM_CHAIN_CALL(name, Arguments) [&](AppDelegateSubscriber& s) { return s.name Arguments; }
+#define PLATFORM_THROUGH_Launch(name, Arguments) throughLaunch(PLATFORM_CHAIN_CALL(name, Arguments))
+#define PLATFORM_THROUGH_Notice(name, Arguments) throughNotice(PLATFORM_CHAIN_CALL(name, Arguments))
+#define PLATFORM_THROUGH_Question(name, Arguments) throughQuestion(PLATFORM_CHAIN_CALL(name, Arguments))
+#define PLATFORM_THROUGH_Orientations(name, Arguments) throughOrientations(PLATFORM_CHAIN_CALL(name, Arguments))
+#define PLATFORM_THROUGH_Completion(name, Arguments) \
+  throughCompletion(std::move(completion), [&](AppDelegateSubscriber& s, auto completion) { return s.name Arguments; })
+#define PLATFORM_DEFINE_MANAGER_CALLBACK(Kind, Result, name, Parameters, Arguments) \
+  Result AppDelegateSubscriberManager::name Parameters {                           \
+    CHECK_ON_MAIN_THREAD();                                                        \
+    return PLATFORM_THROUGH_##Kind(name, Arguments);                               \
   }
-  return kOrientationAllButUpsideDown;
-}
+PLATFORM_APPLICATION_DELEGATE_CALLBACKS(PLATFORM_DEFINE_MANAGER_CALLBACK)
+#undef PLATFORM_DEFINE_MANAGER_CALLBACK
+#undef PLATFORM_THROUGH_Completion
+#undef PLATFORM_THROUGH_Orientations
+#undef PLATFORM_THROUGH_Question
+#undef PLATFORM_THROUGH_Notice
+#undef PLATFORM_THROUGH_Launch
+#undef PLATFORM_CHAIN_CALL
 
 }  // namespace platform

@@ -18,7 +18,10 @@
 //   joined, none when every subscriber gave none). A subscriber that never
 //   calls its handler holds the caller's back; with no answering subscriber
 //   the caller's handler is never called.
-// Main thread only, like the callbacks themselves.
+// The callbacks come from one list (platform/uikit/ApplicationDelegateCallbacks.h),
+// whose Kind column names these rules: Launch, Question (other Booleans),
+// Orientations, Completion, and Notice (every answering subscriber, nothing
+// to combine). Main thread only, like the callbacks themselves.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,28 +39,9 @@ public:
   using RestorationHandler = AppDelegateSubscriber::RestorationHandler;
   using BoolCompletion = AppDelegateSubscriber::BoolCompletion;
 
-  static bool willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
-  static bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
-  static void didBecomeActive(Application& app);
-  static void willResignActive(Application& app);
-  static void didEnterBackground(Application& app);
-  static void willEnterForeground(Application& app);
-  static void willTerminate(Application& app);
-  static void didReceiveMemoryWarning(Application& app);
-  static void handleEventsForBackgroundURLSession(Application& app, const std::string& identifier,
-                                                  VoidCompletion completion);
-  static void didRegisterForRemoteNotifications(Application& app, const std::vector<std::uint8_t>& deviceToken);
-  static void didFailToRegisterForRemoteNotifications(Application& app, const Error& error);
-  static void didReceiveRemoteNotification(Application& app, const Json& userInfo, FetchCompletion completion);
-  static bool willContinueUserActivity(Application& app, const std::string& activityType);
-  static bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler);
-  static void didUpdateUserActivity(Application& app, const UserActivity& activity);
-  static void didFailToContinueUserActivity(Application& app, const std::string& activityType, const Error& error);
-  static void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion);
-  static void performFetch(Application& app, FetchCompletion completion);
-  static bool openURL(Application& app, const URL& url, const OpenURLOptions& options);
-  static InterfaceOrientationMask supportedInterfaceOrientations(Application& app,
-                                                                 const std::shared_ptr<Window>& window);
+#define PLATFORM_DECLARE_MANAGER_CALLBACK(Kind, Result, name, Parameters, Arguments) static Result name Parameters;
+  PLATFORM_APPLICATION_DELEGATE_CALLBACKS(PLATFORM_DECLARE_MANAGER_CALLBACK)
+#undef PLATFORM_DECLARE_MANAGER_CALLBACK
 };
 
 }  // namespace platform

@@ -6,7 +6,8 @@
 // and user activities are not handled (false), completion handlers are not
 // called, orientations are the phone's default, and no scene configuration
 // is given (UIKit then reads the scene manifest). The main thread is the
-// caller's promise: SystemEvents checks it; these defaults do not.
+// caller's promise: SystemEvents checks it; these defaults do not. The
+// callbacks come from one list (ApplicationDelegateCallbacks.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/runtime/RuntimeObject.h"
+#include "platform/uikit/ApplicationDelegateCallbacks.h"
 #include "platform/uikit/SceneConfiguration.h"
 #include "platform/uikit/SceneConnectionOptions.h"
 #include "platform/uikit/SceneSession.h"
@@ -29,32 +31,22 @@ public:
   using FetchCompletion = std::function<void(BackgroundFetchResult)>;
   using BoolCompletion = std::function<void(bool)>;
 
-  virtual bool willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) { return true; }
-  virtual bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) { return true; }
-  virtual void didBecomeActive(Application& app) {}
-  virtual void willResignActive(Application& app) {}
-  virtual void didEnterBackground(Application& app) {}
-  virtual void willEnterForeground(Application& app) {}
-  virtual void willTerminate(Application& app) {}
-  virtual void didReceiveMemoryWarning(Application& app) {}
-  virtual void handleEventsForBackgroundURLSession(Application& app, const std::string& identifier,
-                                                   VoidCompletion completion) {}
-  virtual void didRegisterForRemoteNotifications(Application& app, const std::vector<std::uint8_t>& deviceToken) {}
-  virtual void didFailToRegisterForRemoteNotifications(Application& app, const Error& error) {}
-  virtual void didReceiveRemoteNotification(Application& app, const Json& userInfo, FetchCompletion completion) {}
-  virtual bool willContinueUserActivity(Application& app, const std::string& activityType) { return false; }
-  virtual bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler) {
-    return false;
-  }
-  virtual void didUpdateUserActivity(Application& app, const UserActivity& activity) {}
-  virtual void didFailToContinueUserActivity(Application& app, const std::string& activityType, const Error& error) {}
-  virtual void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion) {}
-  virtual void performFetch(Application& app, FetchCompletion completion) {}
-  virtual bool openURL(Application& app, const URL& url, const OpenURLOptions& options) { return false; }
-  virtual InterfaceOrientationMask supportedInterfaceOrientations(Application& app,
-                                                                  const std::shared_ptr<Window>& window) {
-    return kOrientationAllButUpsideDown;
-  }
+// What a delegate answers for a callback that it does not implement, by the
+// callback's kind.
+#define PLATFORM_NOT_IMPLEMENTED_Launch(Result) return true;
+#define PLATFORM_NOT_IMPLEMENTED_Notice(Result)
+#define PLATFORM_NOT_IMPLEMENTED_Question(Result) return false;
+#define PLATFORM_NOT_IMPLEMENTED_Completion(Result) return Result();
+#define PLATFORM_NOT_IMPLEMENTED_Orientations(Result) return kOrientationAllButUpsideDown;
+#define PLATFORM_DECLARE_DELEGATE_CALLBACK(Kind, Result, name, Parameters, Arguments) \
+  virtual Result name Parameters { PLATFORM_NOT_IMPLEMENTED_##Kind(Result) }
+  PLATFORM_APPLICATION_DELEGATE_CALLBACKS(PLATFORM_DECLARE_DELEGATE_CALLBACK)
+#undef PLATFORM_DECLARE_DELEGATE_CALLBACK
+#undef PLATFORM_NOT_IMPLEMENTED_Launch
+#undef PLATFORM_NOT_IMPLEMENTED_Notice
+#undef PLATFORM_NOT_IMPLEMENTED_Question
+#undef PLATFORM_NOT_IMPLEMENTED_Completion
+#undef PLATFORM_NOT_IMPLEMENTED_Orientations
 
   virtual std::optional<SceneConfiguration> configurationForConnecting(Application& app, const SceneSession& session,
                                                                        const SceneConnectionOptions& options) {
