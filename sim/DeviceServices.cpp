@@ -221,19 +221,12 @@ void orientation(const Json& line, OutputWriter& out) {
 
 }  // namespace
 
-bool handleDeviceServiceLine(const Json& line, OutputWriter& out, bool launched) {
-  startReporting(out);
-  const bool ours = line.contains("notification") || line.contains("windowScene") || line.contains("orientation");
-  if (!ours) return false;
-  if (!launched) throw ScenarioError("not launched: start with a \"launch\" line");
-  if (line.contains("notification")) {
-    notification(objectField(line, "notification"), out);
-  } else if (line.contains("windowScene")) {
-    windowScene(objectField(line, "windowScene"));
-  } else {
-    orientation(line, out);
-  }
-  return true;
-}
+void startDeviceServiceReports(OutputWriter& out) { startReporting(out); }
+
+void notificationLine(const Json& line, OutputWriter& out) { notification(objectField(line, "notification"), out); }
+
+void windowSceneLine(const Json& line) { windowScene(objectField(line, "windowScene")); }
+
+void orientationLine(const Json& line, OutputWriter& out) { orientation(line, out); }
 
 }  // namespace sim

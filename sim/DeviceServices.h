@@ -7,11 +7,16 @@
 
 namespace sim {
 
-// Carries out `line` when it is one of these lines and returns true; false
-// for any other line. The first call starts reporting what the system's
-// services answer (presentations, completions, geometry requests, the
-// messaging client's and the notifications manager's calls, where links
-// end up) to `out`.
-bool handleDeviceServiceLine(const platform::Json& line, OutputWriter& out, bool launched);
+// Starts reporting what the system's services answer (presentations,
+// completions, geometry requests, the messaging client's and the
+// notifications manager's calls, where links end up) to `out`; later calls
+// do nothing.
+void startDeviceServiceReports(OutputWriter& out);
+
+// The lines themselves, each given the whole line, after the launch (the
+// runner's command table checks that).
+void notificationLine(const platform::Json& line, OutputWriter& out);
+void windowSceneLine(const platform::Json& line);
+void orientationLine(const platform::Json& line, OutputWriter& out);
 
 }  // namespace sim

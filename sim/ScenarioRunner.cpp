@@ -49,20 +49,26 @@ Json outcomeLine(const Json& id, const platform::CallOutcome& outcome) {
   return line;
 }
 
-// The keys that each name a command; a line carries exactly one of them.
-constexpr const char* kCommandKeys[] = {
-    "activity", "advance", "app",   "backgroundTransfers", "brownfield", "call",   "construct", "draw",
-    "launch",   "notification", "orientation", "quit",     "render",     "scene",  "settle",    "windowScene"};
+// A command of the runner: the key that names it in a line, and what it
+// does with the line.
+struct Command {
+  const char* key;
+  void (*run)(ScenarioRunner& runner, const Json& line);
+};
 
-// A line with two commands would otherwise do whichever is looked at first.
-void requireOneCommand(const Json& line) {
-  std::vector<std::string> found;
-  for (const char* key : kCommandKeys) {
-    if (line.contains(key)) found.push_back(std::string("\"") + key + "\"");
+// The one command that the line names, or none. A line with two commands
+// would otherwise do whichever is looked at first: it is refused.
+template <std::size_t N>
+const Command* commandOf(const Json& line, const Command (&commands)[N]) {
+  std::vector<const Command*> found;
+  for (const Command& command : commands) {
+    if (line.contains(command.key)) found.push_back(&command);
   }
-  if (found.size() < 2) return;
-  std::string names = found.front();
-  for (std::size_t i = 1; i < found.size(); ++i) names += (i + 1 == found.size() ? " and " : ", ") + found[i];
+  if (found.size() < 2) return found.empty() ? nullptr : found.front();
+  std::string names = std::string("\"") + found.front()->key + "\"";
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    names += (i + 1 == found.size() ? " and \"" : ", \"") + std::string(found[i]->key) + "\"";
+  }
   throw ScenarioError("one command per line: this line has " + names);
 }
 
@@ -95,38 +101,69 @@ bool ScenarioRunner::handleLine(const std::string& text) {
 }
 
 void ScenarioRunner::handle(const Json& line) {
-  requireOneCommand(line);
-  if (handleDeviceServiceLine(line, out_, launched_)) return;
-  if (line.contains("launch")) return launch(objectField(line, "launch"));
-  if (line.contains("call") && line.contains("on")) return callOnObject(line);
-  if (line.contains("call")) return call(line);
-  if (line.contains("construct")) return construct(line);
-  if (line.contains("brownfield")) return brownfield(objectField(line, "brownfield"));
-  if (line.contains("advance")) {
-    auto ms = integerField(line, "advance");
-    if (!ms || *ms < 0) throw ScenarioError("\"advance\" must be a non-negative number of milliseconds");
-    requireLaunched();
-    requireRepresentableAdvance(*ms);
-    if (!platform::advance(std::chrono::milliseconds(*ms))) throw ScenarioError(unsettledWork());
-    return;
-  }
-  if (line.contains("settle")) return;  // every line ends by settling
-  if (line.contains("app")) return app(line);
-  if (line.contains("activity")) return activity(objectField(line, "activity"));
-  if (line.contains("render")) return render(objectField(line, "render"));
-  if (line.contains("scene") || line.contains("draw")) {
-    requireLaunched();
-    return sceneLine(line, [this](const Json& l) { out_.write(l); });
-  }
-  if (line.contains("backgroundTransfers")) {
-    requireLaunched();
-    if (requiredString(line, "backgroundTransfers") != "finish") {
-      throw ScenarioError("\"backgroundTransfers\" must be \"finish\"");
-    }
-    return finishBackgroundTransfers();
-  }
-  if (line.contains("quit")) return shutDown();
-  throw ScenarioError("unknown command");
+  // Every command of the runner, in the order of their keys.
+  static constexpr Command kCommands[] = {
+      {"activity",
+       [](ScenarioRunner& r, const Json& l) {
+         r.requireLaunched();
+         activityAction(objectField(l, "activity"));
+       }},
+      {"advance", [](ScenarioRunner& r, const Json& l) { r.advance(l); }},
+      {"app",
+       [](ScenarioRunner& r, const Json& l) {
+         r.requireLaunched();
+         applicationTransition(requiredString(l, "app"), l);
+       }},
+      {"backgroundTransfers",
+       [](ScenarioRunner& r, const Json& l) {
+         r.requireLaunched();
+         if (requiredString(l, "backgroundTransfers") != "finish") {
+           throw ScenarioError("\"backgroundTransfers\" must be \"finish\"");
+         }
+         finishBackgroundTransfers();
+       }},
+      {"brownfield", [](ScenarioRunner& r, const Json& l) { r.brownfield(objectField(l, "brownfield")); }},
+      {"call", [](ScenarioRunner& r, const Json& l) { l.contains("on") ? r.callOnObject(l) : r.call(l); }},
+      {"construct", [](ScenarioRunner& r, const Json& l) { r.construct(l); }},
+      {"draw", [](ScenarioRunner& r, const Json& l) { r.sceneCommand(l); }},
+      {"launch", [](ScenarioRunner& r, const Json& l) { r.launch(objectField(l, "launch")); }},
+      {"notification",
+       [](ScenarioRunner& r, const Json& l) {
+         r.requireLaunched();
+         notificationLine(l, r.out_);
+       }},
+      {"orientation",
+       [](ScenarioRunner& r, const Json& l) {
+         r.requireLaunched();
+         orientationLine(l, r.out_);
+       }},
+      {"quit", [](ScenarioRunner& r, const Json&) { r.shutDown(); }},
+      {"render", [](ScenarioRunner& r, const Json& l) { r.render(objectField(l, "render")); }},
+      {"scene", [](ScenarioRunner& r, const Json& l) { r.sceneCommand(l); }},
+      {"settle", [](ScenarioRunner&, const Json&) {}},  // every line ends by settling
+      {"windowScene",
+       [](ScenarioRunner& r, const Json& l) {
+         r.requireLaunched();
+         windowSceneLine(l);
+       }},
+  };
+  const Command* command = commandOf(line, kCommands);
+  startDeviceServiceReports(out_);
+  if (!command) throw ScenarioError("unknown command");
+  command->run(*this, line);
+}
+
+void ScenarioRunner::advance(const Json& line) {
+  auto ms = integerField(line, "advance");
+  if (!ms || *ms < 0) throw ScenarioError("\"advance\" must be a non-negative number of milliseconds");
+  requireLaunched();
+  requireRepresentableAdvance(*ms);
+  if (!platform::advance(std::chrono::milliseconds(*ms))) throw ScenarioError(unsettledWork());
+}
+
+void ScenarioRunner::sceneCommand(const Json& line) {
+  requireLaunched();
+  sceneLine(line, [this](const Json& l) { out_.write(l); });
 }
 
 void ScenarioRunner::launch(const Json& options) {
@@ -275,16 +312,6 @@ Json ScenarioRunner::resolveReferences(const Json& value, std::size_t depth) con
   Json out = Json::object();
   for (auto& [k, v] : value.items()) out[k] = resolveReferences(v, depth + 1);
   return out;
-}
-
-void ScenarioRunner::app(const Json& line) {
-  requireLaunched();
-  applicationTransition(requiredString(line, "app"), line);
-}
-
-void ScenarioRunner::activity(const Json& options) {
-  requireLaunched();
-  activityAction(options);
 }
 
 void ScenarioRunner::render(const Json& options) {

@@ -30,9 +30,9 @@ private:
   void handle(const platform::Json& line);
   void launch(const platform::Json& options);
   void call(const platform::Json& line);
-  void app(const platform::Json& line);
-  void activity(const platform::Json& options);
+  void advance(const platform::Json& line);
   void render(const platform::Json& options);
+  void sceneCommand(const platform::Json& line);
   void brownfield(const platform::Json& options);
   // Shared objects (ScenarioRunner+SharedObjects.cpp).
   void callOnObject(const platform::Json& line);
