@@ -198,6 +198,7 @@ ActivityCenter::Record* ActivityCenter::resolveRunningLocked(const std::optional
 const ActivityCenter::Record* ActivityCenter::latestRunningLocked() const {
   const Record* latest = nullptr;
   for (const auto& [type, running] : running_) {
+    ++recordsWalked_;
     if (!running.empty() && (latest == nullptr || running.rbegin()->first > latest->sequence)) {
       latest = running.rbegin()->second;
     }
@@ -215,6 +216,7 @@ std::vector<std::string> ActivityCenter::activityIds(const std::string& attribut
   MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& id : order_) {
+    ++recordsWalked_;
     if (records_.at(id).data.attributesType == attributesType) ids.push_back(id);
   }
   return ids;
@@ -226,6 +228,7 @@ std::vector<RunningActivity> ActivityCenter::runningActivities(const std::string
   auto it = running_.find(attributesType);
   if (it == running_.end()) return running;
   running.reserve(it->second.size());
+  recordsWalked_ += it->second.size();
   for (const auto& [sequence, record] : it->second) running.push_back({record->data.id, record->data.content});
   return running;
 }
@@ -241,6 +244,7 @@ std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attri
   std::vector<ActivitySnapshot> result;
   MutexLock lock(mutex_);
   for (const auto& id : order_) {
+    ++recordsWalked_;
     const Record& record = records_.at(id);
     if (!attributesType.empty() && record.data.attributesType != attributesType) continue;
     result.push_back(snapshotLocked(record));
@@ -438,11 +442,17 @@ std::size_t ActivityCenter::purgeDismissed() {
   forgetDismissedLocked();
   std::vector<std::string> dismissed;
   for (const auto& id : order_) {
+    ++recordsWalked_;
     if (records_.at(id).data.state == ActivityLifecycleState::Dismissed) dismissed.push_back(id);
   }
   for (const auto& id : dismissed) eraseLocked(id);
   dismissals_.clear();
   return dismissed.size();
+}
+
+std::uint64_t ActivityCenter::recordsWalked() const {
+  MutexLock lock(mutex_);
+  return recordsWalked_;
 }
 
 void ActivityCenter::setStateLocked(Record& record, ActivityLifecycleState state) {
@@ -483,11 +493,13 @@ void ActivityCenter::refreshAllLocked() {
   forgetDismissedLocked();
   // Only a running record can turn stale, and turning stale keeps it running.
   for (auto& [type, running] : running_) {
+    recordsWalked_ += running.size();
     for (auto& [sequence, record] : running) refreshLocked(*record);
   }
 }
 
 std::vector<std::string> ActivityCenter::idsLocked() const {
+  recordsWalked_ += order_.size();
   return std::vector<std::string>(order_.begin(), order_.end());
 }
 

@@ -184,6 +184,10 @@ public:
   std::optional<std::string> latestRunningActivityId() const EXCLUDES(mutex_);
   std::size_t purgeDismissed() EXCLUDES(mutex_);
 
+  // How many records the service's walks have looked at so far: the cost of
+  // its reads and actions in a unit that does not depend on the machine.
+  std::uint64_t recordsWalked() const EXCLUDES(mutex_);
+
 private:
   ActivityCenter() = default;
 
@@ -243,6 +247,7 @@ private:
   // dismissed activities the system still lists.
   std::map<std::string, std::map<std::uint64_t, Record*>> running_ GUARDED_BY(mutex_);
   std::uint64_t nextSequence_ GUARDED_BY(mutex_) = 0;
+  mutable std::uint64_t recordsWalked_ GUARDED_BY(mutex_) = 0;
   std::deque<Dismissal> dismissals_ GUARDED_BY(mutex_);  // oldest first
   std::map<std::string, std::vector<std::shared_ptr<ActivitySink>>> activitySinks_ GUARDED_BY(mutex_);
   std::deque<Arrival> arrivals_ GUARDED_BY(mutex_);  // oldest first

@@ -131,8 +131,13 @@ std::optional<URL> URL::parseAsItStands(std::string_view text) {
 }
 
 std::optional<URL> URL::resolve(std::string_view reference) const {
-  const auto relative = parse(reference);
+  auto relative = parse(reference);
   if (!relative) return std::nullopt;
+  // A reference with a scheme stands as written; one with an authority
+  // takes only the scheme. Either keeps its own text (a serialisation would
+  // rewrite an IPv6 host in full).
+  if (!relative->scheme_.empty()) return relative;
+  if (relative->text_.rfind("//", 0) == 0) return parseAsItStands(scheme_ + ":" + relative->text_);
   UriUriA base, ref, resolved;
   if (uriParseSingleUriExA(&base, text_.data(), text_.data() + text_.size(), nullptr) != URI_SUCCESS) {
     return std::nullopt;

@@ -40,7 +40,8 @@ public:
   const std::optional<std::string>& encodedQuery() const { return query_; }  // without the '?'
   // `reference` (parsed as parse() does) resolved against this URL as its
   // base, by the rules of RFC 3986: a reference with a scheme stands as it
-  // is, so "http:/x" is not read as a path on this URL's host.
+  // is, so "http:/x" is not read as a path on this URL's host. A reference
+  // with a scheme or an authority keeps its own text.
   std::optional<URL> resolve(std::string_view reference) const;
   // The last non-empty segment of the path, or "/" for a root path, or ""
   // when the path is empty. Segments are split before they are decoded, so

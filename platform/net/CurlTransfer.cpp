@@ -41,11 +41,12 @@ using CurlUrl = std::unique_ptr<CURLU, CurlUrlFree>;
 
 bool isHttp(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
-// What libcurl is given for `url`: the URL's own parts, never its text, so
-// that what the platform decided about the URL is what is fetched. An http
-// or https URL without a host, or with user info (an '@' in the authority,
-// which other parsers read a host out of differently), is refused as the
-// phone refuses a URL it cannot load.
+// What libcurl is given for `url`: the serialisation of the URL's own
+// parts, never the text it was made from, so that what the platform decided
+// about the URL is what is fetched. An http or https URL without a host, or
+// with user info (an '@' in the authority, which other parsers read a host
+// out of differently), is refused as the phone refuses a URL it cannot
+// load; so is one in which libcurl would read another host.
 std::variant<CurlUrl, Error> requestTarget(const URL& url) {
   if (!isHttp(url.scheme()) || url.host().empty() || url.hasUserInfo()) {
     return makeURLError(URLErrorCode::UnsupportedURL);
@@ -53,14 +54,18 @@ std::variant<CurlUrl, Error> requestTarget(const URL& url) {
   CurlUrl handle(curl_url());
   if (!handle) return makeURLError(URLErrorCode::Unknown, "cannot create a transfer");
   const std::string host = url.hostIsIPLiteral() ? "[" + url.host() + "]" : url.host();
-  const std::string path = url.encodedPath().empty() ? "/" : url.encodedPath();
-  CURLU* h = handle.get();
-  bool ok = curl_url_set(h, CURLUPART_SCHEME, url.scheme().c_str(), 0) == CURLUE_OK &&
-            curl_url_set(h, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
-            curl_url_set(h, CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK;
-  if (ok && !url.port().empty()) ok = curl_url_set(h, CURLUPART_PORT, url.port().c_str(), 0) == CURLUE_OK;
-  if (ok && url.encodedQuery()) ok = curl_url_set(h, CURLUPART_QUERY, url.encodedQuery()->c_str(), 0) == CURLUE_OK;
-  if (!ok) return makeURLError(URLErrorCode::BadURL);
+  std::string text = url.scheme() + "://" + host;
+  if (!url.port().empty()) text += ":" + url.port();
+  text += url.encodedPath().empty() ? "/" : url.encodedPath();
+  if (url.encodedQuery()) text += "?" + *url.encodedQuery();
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return makeURLError(URLErrorCode::BadURL);
+  }
+  char* read = nullptr;
+  const bool sameHost = curl_url_get(handle.get(), CURLUPART_HOST, &read, 0) == CURLUE_OK && read != nullptr &&
+                        asciiLowercase(read) == asciiLowercase(host);
+  curl_free(read);
+  if (!sameHost) return makeURLError(URLErrorCode::UnsupportedURL);
   return handle;
 }
 

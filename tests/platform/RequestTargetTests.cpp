@@ -31,10 +31,12 @@ namespace platform {
 namespace {
 
 // A loopback HTTP server that counts the connections made to it and answers
-// each request with what `reply` gives for its request line.
+// each request with what `reply` gives for its request line and the
+// server's own "127.0.0.1:port".
 class CountingServer {
 public:
-  explicit CountingServer(std::function<std::string(const std::string&)> reply) : reply_(std::move(reply)) {
+  using Reply = std::function<std::string(const std::string& line, const std::string& origin)>;
+  explicit CountingServer(Reply reply) : reply_(std::move(reply)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -46,6 +48,7 @@ public:
       return;
     }
     port_ = ntohs(address.sin_port);
+    origin_ = "127.0.0.1:" + std::to_string(port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~CountingServer() {
@@ -55,7 +58,7 @@ public:
   }
 
   int port() const { return port_; }
-  std::string origin() const { return "127.0.0.1:" + std::to_string(port_); }
+  const std::string& origin() const { return origin_; }
   int connections() const { return connections_.load(); }
   std::vector<std::string> requestLines() const {
     MutexLock lock(mutex_);
@@ -84,15 +87,16 @@ private:
         MutexLock lock(mutex_);
         lines_.push_back(line);
       }
-      const std::string answer = reply_(line);
+      const std::string answer = reply_(line, origin_);
       [[maybe_unused]] const ssize_t written = ::write(client, answer.data(), answer.size());
       ::close(client);
     }
   }
 
-  const std::function<std::string(const std::string&)> reply_;
+  const Reply reply_;
   int listener_ = -1;
   int port_ = 0;
+  std::string origin_;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
   mutable Mutex mutex_;
@@ -139,7 +143,7 @@ protected:
 };
 
 TEST_F(RequestTargetTest, aTextWithoutAHostOfItsOwnReachesNoServerUnderEitherParsingRule) {
-  CountingServer server([](const std::string&) { return okReply(); });
+  CountingServer server([](const std::string&, const std::string&) { return okReply(); });
   const std::atomic<bool> cancelled{false};
   for (const char* version : {"16.4", "17.4"}) {
     Device::current().setSystemVersion(version);
@@ -162,7 +166,7 @@ TEST_F(RequestTargetTest, aTextWithoutAHostOfItsOwnReachesNoServerUnderEitherPar
 }
 
 TEST_F(RequestTargetTest, theRequestIsBuiltFromTheParsedParts) {
-  CountingServer server([](const std::string&) { return okReply(); });
+  CountingServer server([](const std::string&, const std::string&) { return okReply(); });
   const std::atomic<bool> cancelled{false};
   struct Case {
     std::string text;
@@ -189,13 +193,12 @@ TEST_F(RequestTargetTest, theRequestIsBuiltFromTheParsedParts) {
 }
 
 TEST_F(RequestTargetTest, aRedirectToATextWithoutAHostIsNotFollowed) {
-  std::string origin;
-  CountingServer server([&origin](const std::string& line) {
+  CountingServer server([](const std::string& line, const std::string& origin) {
     if (line.find("/moved.png") != std::string::npos) return redirectReply(withOrigin(kHostless[0].text, origin));
     if (line.find("/relative.png") != std::string::npos) return redirectReply("../r/target.png");
     return okReply();
   });
-  origin = server.origin();
+  const std::string origin = server.origin();
   const std::atomic<bool> cancelled{false};
 
   for (const char* version : {"16.4", "17.4"}) {
@@ -236,7 +239,7 @@ private:
 };
 
 TEST_F(RequestTargetTest, aStoredTaskWithoutAHostFailsAsUnsupportedAndReachesNoServer) {
-  CountingServer server([](const std::string&) { return okReply(); });
+  CountingServer server([](const std::string&, const std::string&) { return okReply(); });
   const std::string identifier = "hostless.stored";
   Json tasks = Json::array();
   std::uint64_t id = 1;
