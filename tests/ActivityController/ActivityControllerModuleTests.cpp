@@ -137,6 +137,7 @@ TEST_F(ActivityControllerTest, aStartAndAListCostTheSameAmongTenOrTenThousandDis
     for (std::size_t listed = center.activityIds(kType).size(); listed < dismissed; ++listed) {
       center.dismiss(requestDirectly(rewardState()));
     }
+    center.dismiss();  // the last start of the size before too: each size starts with none running
     env_.settle();
     walked.push_back(walkedByStartsAndAList());
   }
