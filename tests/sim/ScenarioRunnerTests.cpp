@@ -645,6 +645,26 @@ TEST_F(ScenarioRunnerTest, referencesExpandOnlyUpToTheirBound) {
   }
 }
 
+TEST_F(ScenarioRunnerTest, aPushOverTheContentStateBoundIsDroppedWithAReason) {
+  const json big = {{"type", "reward"}, {"title", std::string(5000, 't')}};
+  std::string scenario = "{\"launch\": {\"mode\": \"app\"}}\n";
+  scenario += json{{"activity", {{"action", "pushStart"}, {"data", big}}}}.dump() + "\n";
+  scenario += json{{"activity", {{"action", "pushStart"}, {"data", {{"type", "reward"}}}}}}.dump() + "\n";
+  scenario += json{{"activity", {{"action", "pushUpdate"}, {"data", big}}}}.dump() + "\n";
+  scenario += "{\"call\": \"ActivityController.listOfActivities\", \"id\": \"list\"}\n";
+  const RunnerRun run = play(scenario);
+  ASSERT_EQ(run.exitStatus, 0) << "signal " << run.signal;
+  const auto errors = withKey(run, "error");
+  ASSERT_EQ(errors.size(), 2u);
+  for (const auto& e : errors) {
+    EXPECT_EQ(e["error"], "the system dropped the push: its content state is over 4096 bytes once encoded");
+  }
+  ASSERT_NE(resultOf(run, "list"), nullptr);
+  const json& listed = (*resultOf(run, "list"))["resolved"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["data"], json({{"type", "reward"}}).dump());
+}
+
 TEST_F(ScenarioRunnerTest, aLaunchAtATimeTheClockCannotHoldIsRefused) {
   struct Case {
     const char* now;
