@@ -114,8 +114,12 @@ std::optional<std::string> ActivityControllerModule::localizeCover(const LiveAct
   current->state[liveactivity::kSeriesKey][liveactivity::kSeriesCoverKey] = *result.fileName;
   const std::string text = platform::writeJson(current->state);
   const auto decoded = decodeActivityState(text);
-  activity.update(StateContent{liveactivity::WidgetAttributes::ContentState{text}, content.staleDate,
-                               relevanceScore(decoded ? decoded->createdAt : std::nullopt)});
+  try {
+    activity.update(StateContent{liveactivity::WidgetAttributes::ContentState{text}, content.staleDate,
+                                 relevanceScore(decoded ? decoded->createdAt : std::nullopt)});
+  } catch (const platform::ActivityKitError&) {
+    return std::nullopt;  // the state with the file name is over the system's bound: it keeps the remote cover
+  }
   platform::debugLog("Localized remote cover for activity " + activity.id());
   return text;
 }

@@ -214,10 +214,16 @@ void ActivityControllerModule::update(const std::string& id, const std::string& 
     auto activity = findActivity(id);
     if (!activity) return promise.resolve(StartActivityReturnType::failure(notFoundMessage(id)).toValue());
 
-    if (alertFlag == "yes") {
-      activity->update(*checked.content, platform::AlertConfiguration{"", "", platform::AlertSound::Default});
-    } else {
-      activity->update(*checked.content);
+    try {
+      if (alertFlag == "yes") {
+        activity->update(*checked.content, platform::AlertConfiguration{"", "", platform::AlertSound::Default});
+      } else {
+        activity->update(*checked.content);
+      }
+    } catch (const platform::ActivityKitError& error) {
+      return promise.resolve(
+          StartActivityReturnType::failure("Error updating Live Activity " + error.localizedDescription() + ".")
+              .toValue());
     }
     promise.resolve(StartActivityReturnType::success(id).toValue());
   });

@@ -26,6 +26,10 @@ platform::PushToken tokenFromHex(const std::string& hex) {
   return bytes;
 }
 
+constexpr const char* kPushTooLarge = "the system dropped the push: its content state is over 4096 bytes once encoded";
+
+bool fitsAPush(const Json& state) { return platform::writeJson(state).size() <= platform::kMaxEncodedContentStateBytes; }
+
 // The content state a push carries: the activity-state JSON text in "data",
 // given in the scenario as text or as an object.
 Json pushedContentState(const Json& options) {
@@ -53,12 +57,14 @@ void activityAction(const Json& options) {
   } else if (action == "end") {
     if (center.endBySystem(id).empty()) throw ScenarioError("no running activity to end");
   } else if (action == "pushStart") {
-    if (!center.pushStart(kAttributesType, Json::object(), pushedContentState(options), staleDateField(options))) {
-      throw ScenarioError("the system refused the remote start");
+    const Json state = pushedContentState(options);
+    if (!center.pushStart(kAttributesType, Json::object(), state, staleDateField(options))) {
+      throw ScenarioError(fitsAPush(state) ? "the system refused the remote start" : kPushTooLarge);
     }
   } else if (action == "pushUpdate") {
-    if (!center.pushUpdate(id, pushedContentState(options), staleDateField(options))) {
-      throw ScenarioError("no running activity to update");
+    const Json state = pushedContentState(options);
+    if (!center.pushUpdate(id, state, staleDateField(options))) {
+      throw ScenarioError(fitsAPush(state) ? "no running activity to update" : kPushTooLarge);
     }
   } else if (action == "token") {
     if (!center.setPushToken(id, tokenFromHex(requiredString(options, "hex")))) {

@@ -72,6 +72,32 @@ const Command* commandOf(const Json& line, const Command (&commands)[N]) {
   throw ScenarioError("one command per line: this line has " + names);
 }
 
+// The size of `value` in compact JSON, strings counted without escapes;
+// the walk stops once it is past `limit` (and then gives more than it).
+std::size_t encodedSizeUpTo(const Json& value, std::size_t limit) {
+  switch (value.type()) {
+    case Json::value_t::string: return value.get_ref<const std::string&>().size() + 2;
+    case Json::value_t::array: {
+      std::size_t size = 2;
+      for (const auto& item : value) {
+        if (size > limit) break;
+        size += encodedSizeUpTo(item, limit - size) + 1;
+      }
+      return size;
+    }
+    case Json::value_t::object: {
+      std::size_t size = 2;
+      for (auto it = value.begin(); it != value.end() && size <= limit; ++it) {
+        size += it.key().size() + 3;
+        if (size > limit) break;
+        size += encodedSizeUpTo(it.value(), limit - size) + 1;
+      }
+      return size;
+    }
+    default: return 8;  // a number, a Boolean, null: a few bytes either way
+  }
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(OutputWriter& out) : out_(out) {
@@ -283,12 +309,19 @@ void ScenarioRunner::call(const Json& line) {
 // the call with id "first" gave, so a scenario can pass on ids that the
 // system made.
 // Lines are read with the JSON reader's depth bound; the guard keeps the walk
-// bounded for any value.
-Json ScenarioRunner::resolveReferences(const Json& value, std::size_t depth) const {
+// bounded for any value. What the references bring in is counted before it
+// is copied: a short line of many references to a large result would
+// otherwise take far more memory than any line read.
+Json ScenarioRunner::resolveReferences(const Json& args) const {
+  std::size_t expandedBytes = 0;
+  return resolveReferences(args, 0, expandedBytes);
+}
+
+Json ScenarioRunner::resolveReferences(const Json& value, std::size_t depth, std::size_t& expandedBytes) const {
   if (depth > platform::kMaxJsonDepth) throw ScenarioError("\"args\" nest too deep");
   if (value.is_array()) {
     Json out = Json::array();
-    for (const auto& v : value) out.push_back(resolveReferences(v, depth + 1));
+    for (const auto& v : value) out.push_back(resolveReferences(v, depth + 1, expandedBytes));
     return out;
   }
   if (!value.is_object()) return value;
@@ -298,19 +331,24 @@ Json ScenarioRunner::resolveReferences(const Json& value, std::size_t depth) con
     const auto dot = ref.find('.');
     auto it = results_.find(ref.substr(0, dot));
     if (it == results_.end()) throw ScenarioError("no result of a call \"" + ref.substr(0, dot) + "\" to refer to");
-    Json current = it->second;
+    const Json* current = &it->second;
     size_t start = dot;
     while (start != std::string::npos) {
       const size_t next = ref.find('.', start + 1);
       const std::string key = ref.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
-      if (!current.is_object() || !current.contains(key)) throw ScenarioError("\"" + ref + "\" names no value");
-      current = current[key];
+      if (!current->is_object() || !current->contains(key)) throw ScenarioError("\"" + ref + "\" names no value");
+      current = &(*current)[key];
       start = next;
     }
-    return current;
+    expandedBytes += encodedSizeUpTo(*current, kMaxExpandedArgumentBytes - expandedBytes);
+    if (expandedBytes > kMaxExpandedArgumentBytes) {
+      throw ScenarioError("the arguments with their references expanded are over " +
+                          std::to_string(kMaxExpandedArgumentBytes) + " bytes");
+    }
+    return *current;
   }
   Json out = Json::object();
-  for (auto& [k, v] : value.items()) out[k] = resolveReferences(v, depth + 1);
+  for (auto& [k, v] : value.items()) out[k] = resolveReferences(v, depth + 1, expandedBytes);
   return out;
 }
 

@@ -3,6 +3,7 @@
 // settles, so every line sees the effects of the ones before it. Results of
 // asynchronous calls are reported when their promises settle; log lines and
 // module events stream out as they happen.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "sim/SandboxLock.h"
 
 namespace sim {
+
+// What the references of one line's arguments may bring in, encoded.
+inline constexpr std::size_t kMaxExpandedArgumentBytes = 32u << 20;
 
 class ScenarioRunner {
 public:
@@ -48,7 +52,10 @@ private:
   // of the host is observed. Throws before React Native has started.
   platform::JavaScriptHandle& attachToCurrentHost();
   void listenTo(const std::shared_ptr<platform::ModuleHost>& host);
-  platform::Json resolveReferences(const platform::Json& value, std::size_t depth = 0) const;
+  // The arguments with their references expanded; refused (ScenarioError)
+  // once what the references bring in passes kMaxExpandedArgumentBytes.
+  platform::Json resolveReferences(const platform::Json& args) const;
+  platform::Json resolveReferences(const platform::Json& value, std::size_t depth, std::size_t& expandedBytes) const;
   void requireLaunched() const;
   void requireRepresentableAdvance(std::int64_t ms) const;
 

@@ -1,7 +1,7 @@
 // Reading and checking an activity state against bare JSON parses of the
 // same text (nlohmann's own and simdjson's; the project's bounded reader on
-// its own too), and the duplicate check over many running activities and
-// among many dismissed ones.
+// its own too), the duplicate check over many running activities and among
+// many dismissed ones, and a start among many dismissed ones.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -13,6 +13,7 @@
 #include "ActivityController/ContentValidation.h"
 #include "bench/BenchmarkRatios.h"
 #include "platform/activitykit/ActivityCenter.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/Json.h"
 #include "platform/log/LogSink.h"
 
@@ -145,11 +146,49 @@ void endDuplicateActivitiesAmongDismissed(benchmark::State& state) {
 }
 BENCHMARK(endDuplicateActivitiesAmongDismissed)->Arg(0)->Arg(1500);
 
+// A start as the system and the framework see it, with the clock held so
+// that nothing dismissed is forgotten: the request, the duplicate check of
+// its arrival (which ends the start before it, the same kind), and a list
+// of the running ones. Measured among 10 and among 10,000 dismissed
+// activities; each start leaves one more, so the count of iterations is
+// fixed and small beside the larger size.
+constexpr std::int64_t kStartsMeasured = 400;
+
+void startAmongDismissed(benchmark::State& state) {
+  platform::Clock::installManual(kNowMs);
+  auto& center = platform::ActivityCenter::shared();
+  auto module = std::make_shared<tessaly::ActivityControllerModule>();
+  const std::string type(liveactivity::WidgetAttributes::kTypeName);
+  auto request = [&](const std::string& text) {
+    return center.request(type, Json::object(), {liveactivity::WidgetAttributes::ContentState{text}.encode(), std::nullopt, 0},
+                          platform::PushType::Token);
+  };
+  center.dismiss();
+  center.purgeDismissed();
+  platform::LogSink::debug().clear();
+  for (std::int64_t i = 0; i < state.range(0); ++i) request(Json{{"type", "reward"}, {"createdAt", kNowMs + i}}.dump());
+  center.dismiss();
+  std::int64_t createdAt = kNowMs + state.range(0);
+  for (auto _ : state) {
+    request(Json{{"type", "reward"}, {"createdAt", ++createdAt}}.dump());
+    auto kept = module->endDuplicateActivities();
+    auto running = center.runningActivities(type);
+    benchmark::DoNotOptimize(kept);
+    benchmark::DoNotOptimize(running);
+  }
+  state.SetLabel(std::to_string(center.snapshots(type).size()) + " listed at the end");
+  center.dismiss();
+  center.purgeDismissed();
+  platform::LogSink::debug().clear();
+}
+BENCHMARK(startAmongDismissed)->Arg(10)->Arg(10000)->Iterations(kStartsMeasured);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return bench::runWithRatios(argc, argv,
                               {{"decodeAndValidate", "parseWithNlohmann"},
                                {"parseWithBoundedReader", "parseWithNlohmann"},
-                               {"parseWithSimdjson", "parseWithNlohmann"}});
+                               {"parseWithSimdjson", "parseWithNlohmann"},
+                               {"startAmongDismissed/10000/iterations:400", "startAmongDismissed/10/iterations:400"}});
 }

@@ -9,8 +9,9 @@
 // Version gates: everything here needs iOS 16.2, push-to-start tokens need
 // iOS 17.2 (see Device). Using them on an older system is a programming
 // error and stops the process, as a missing symbol would on the phone.
-// update() and end() complete before they return; request() throws
-// ActivityKitError when the system refuses. Streams: see ActivityCenter.h.
+// update() and end() complete before they return; request() and update()
+// throw ActivityKitError when the system refuses (a content state over
+// kMaxEncodedContentStateBytes once encoded, for both). Streams: see ActivityCenter.h.
 // Every accessor is safe on an activity the system has forgotten.
 // Safe from any thread.
 #include <optional>

@@ -7,6 +7,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/foundation/UUID.h"
+#include "platform/log/LogSink.h"
 #include "platform/uikit/Device.h"
 
 namespace platform {
@@ -53,6 +54,27 @@ void finishAll(std::vector<typename AsyncStream<T>::Continuation>& streams) {
   streams.clear();
 }
 
+// The size of the content state as the system encodes it; none when it is
+// over the bound.
+std::optional<std::size_t> encodedSizeWithinBound(const Json& state) {
+  const std::size_t size = writeJson(state).size();
+  if (size > kMaxEncodedContentStateBytes) return std::nullopt;
+  return size;
+}
+
+[[noreturn]] void refuseTooLarge() {
+  throw ActivityKitError("The content state is larger than " + std::to_string(kMaxEncodedContentStateBytes) +
+                             " bytes once encoded.",
+                         ActivityKitErrorCode::AttributesTooLarge);
+}
+
+bool pushFits(const char* kind, const Json& state) {
+  if (encodedSizeWithinBound(state)) return true;
+  systemLog(std::string("ActivityKit dropped a ") + kind + ": its content state is over " +
+            std::to_string(kMaxEncodedContentStateBytes) + " bytes once encoded");
+  return false;
+}
+
 }  // namespace
 
 const char* activityStateName(ActivityLifecycleState state) {
@@ -83,6 +105,7 @@ std::string ActivityCenter::request(const std::string& attributesType, Json attr
     MutexLock lock(mutex_);
     if (requestError_) throw ActivityKitError(*requestError_);
     if (!enabled_) throw ActivityKitError("Live activities are disabled.");
+    if (!encodedSizeWithinBound(content.state)) refuseTooLarge();
     id = addLocked(attributesType, std::move(attributes), std::move(content), pushType, ActivityOrigin::Request);
   }
   deliverArrivals();
@@ -102,7 +125,9 @@ std::string ActivityCenter::addLocked(const std::string& attributesType, Json at
   forgetDismissedLocked();
   const std::string newId = record.data.id;
   record.position = order_.insert(order_.end(), newId);
+  record.sequence = nextSequence_++;
   Record& added = records_.emplace(newId, std::move(record)).first->second;
+  running_[attributesType].emplace(added.sequence, &added);
   refreshLocked(added);
   scheduleStaleTimerLocked(added);
   arrivals_.push_back(Arrival{attributesType, newId, activitySinks_[attributesType]});
@@ -156,6 +181,7 @@ void ActivityCenter::eraseLocked(const std::string& id) {
   finishAll<PushToken>(record.tokenStreams);
   finishAll<ActivityLifecycleState>(record.stateStreams);
   order_.erase(record.position);
+  unlistRunningLocked(record);
   records_.erase(it);
 }
 
@@ -170,17 +196,27 @@ ActivityCenter::Record* ActivityCenter::resolveRunningLocked(const std::optional
 }
 
 const ActivityCenter::Record* ActivityCenter::latestRunningLocked() const {
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-    const Record& record = records_.at(*it);
-    if (isRunning(record.data.state)) return &record;
+  const Record* latest = nullptr;
+  for (const auto& [type, running] : running_) {
+    ++recordsWalked_;
+    if (!running.empty() && (latest == nullptr || running.rbegin()->first > latest->sequence)) {
+      latest = running.rbegin()->second;
+    }
   }
-  return nullptr;
+  return latest;
+}
+
+void ActivityCenter::unlistRunningLocked(const Record& record) {
+  auto it = running_.find(record.data.attributesType);
+  if (it == running_.end()) return;
+  it->second.erase(record.sequence);
 }
 
 std::vector<std::string> ActivityCenter::activityIds(const std::string& attributesType) const {
   MutexLock lock(mutex_);
   std::vector<std::string> ids;
   for (const auto& id : order_) {
+    ++recordsWalked_;
     if (records_.at(id).data.attributesType == attributesType) ids.push_back(id);
   }
   return ids;
@@ -189,11 +225,11 @@ std::vector<std::string> ActivityCenter::activityIds(const std::string& attribut
 std::vector<RunningActivity> ActivityCenter::runningActivities(const std::string& attributesType) const {
   MutexLock lock(mutex_);
   std::vector<RunningActivity> running;
-  for (const auto& id : order_) {
-    const Record& record = records_.at(id);
-    if (record.data.attributesType != attributesType) continue;
-    if (isRunning(record.data.state)) running.push_back({id, record.data.content});
-  }
+  auto it = running_.find(attributesType);
+  if (it == running_.end()) return running;
+  running.reserve(it->second.size());
+  recordsWalked_ += it->second.size();
+  for (const auto& [sequence, record] : it->second) running.push_back({record->data.id, record->data.content});
   return running;
 }
 
@@ -208,6 +244,7 @@ std::vector<ActivitySnapshot> ActivityCenter::snapshots(const std::string& attri
   std::vector<ActivitySnapshot> result;
   MutexLock lock(mutex_);
   for (const auto& id : order_) {
+    ++recordsWalked_;
     const Record& record = records_.at(id);
     if (!attributesType.empty() && record.data.attributesType != attributesType) continue;
     result.push_back(snapshotLocked(record));
@@ -251,6 +288,7 @@ std::optional<PushToken> ActivityCenter::pushToStartToken(const std::string& att
 
 void ActivityCenter::update(const std::string& id, EncodedActivityContent content,
                             std::optional<AlertConfiguration> alert) {
+  if (!encodedSizeWithinBound(content.state)) refuseTooLarge();
   MutexLock lock(mutex_);
   Record* record = findForChangeLocked(id);
   if (record == nullptr) return;
@@ -267,7 +305,10 @@ void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityCon
   if (record == nullptr) return;
   refreshLocked(*record);
   record->data.ends.push_back(policy);
-  if (finalContent && isRunning(record->data.state)) record->data.content = std::move(*finalContent);
+  // A final content over the bound is not shown; the end itself happens.
+  if (finalContent && isRunning(record->data.state) && encodedSizeWithinBound(finalContent->state)) {
+    record->data.content = std::move(*finalContent);
+  }
   cancelStaleTimerLocked(*record);
   if (policy == DismissalPolicy::Immediate) {
     setStateLocked(*record, ActivityLifecycleState::Dismissed);
@@ -351,6 +392,7 @@ std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::st
 std::optional<std::string> ActivityCenter::pushStart(const std::string& attributesType, Json attributes,
                                                      Json contentState, std::optional<Date> staleDate) {
   if (!Device::current().isSystemVersionAtLeast(17, 2)) return std::nullopt;
+  if (!pushFits("push-to-start", contentState)) return std::nullopt;
   std::string id;
   {
     MutexLock lock(mutex_);
@@ -364,6 +406,7 @@ std::optional<std::string> ActivityCenter::pushStart(const std::string& attribut
 
 bool ActivityCenter::pushUpdate(const std::optional<std::string>& id, Json contentState,
                                 std::optional<Date> staleDate) {
+  if (!pushFits("push update", contentState)) return false;
   MutexLock lock(mutex_);
   Record* record = resolveRunningLocked(id);
   if (record == nullptr) return false;
@@ -399,6 +442,7 @@ std::size_t ActivityCenter::purgeDismissed() {
   forgetDismissedLocked();
   std::vector<std::string> dismissed;
   for (const auto& id : order_) {
+    ++recordsWalked_;
     if (records_.at(id).data.state == ActivityLifecycleState::Dismissed) dismissed.push_back(id);
   }
   for (const auto& id : dismissed) eraseLocked(id);
@@ -406,9 +450,15 @@ std::size_t ActivityCenter::purgeDismissed() {
   return dismissed.size();
 }
 
+std::uint64_t ActivityCenter::recordsWalked() const {
+  MutexLock lock(mutex_);
+  return recordsWalked_;
+}
+
 void ActivityCenter::setStateLocked(Record& record, ActivityLifecycleState state) {
   if (record.data.state == state) return;
   record.data.state = state;
+  if (!isRunning(state)) unlistRunningLocked(record);
   yieldAll<ActivityLifecycleState>(record.stateStreams, state);
   if (!isRunning(state)) {
     finishAll<PushToken>(record.tokenStreams);
@@ -441,10 +491,15 @@ void ActivityCenter::refreshLocked(Record& record) {
 
 void ActivityCenter::refreshAllLocked() {
   forgetDismissedLocked();
-  for (const auto& id : order_) refreshLocked(records_.at(id));
+  // Only a running record can turn stale, and turning stale keeps it running.
+  for (auto& [type, running] : running_) {
+    recordsWalked_ += running.size();
+    for (auto& [sequence, record] : running) refreshLocked(*record);
+  }
 }
 
 std::vector<std::string> ActivityCenter::idsLocked() const {
+  recordsWalked_ += order_.size();
   return std::vector<std::string>(order_.begin(), order_.end());
 }
 

@@ -3,7 +3,9 @@
 // requested or started by a remote push, in the system's order (the order of
 // their start), with its id, state, content (the encoded content state, stale
 // date and relevance score), push token and the log of what was done to it.
-// Activities are found by id in constant time. Ended activities stay listed;
+// Activities are found by id in constant time, and the running ones of a
+// type are kept apart, so reading them costs what they are, not what the
+// system still lists. Ended activities stay listed;
 // a dismissed one stays listed for kForgetDismissedAfter of clock time after
 // its dismissal and is then forgotten by a timer, as the phone forgets it (or
 // at once by purgeDismissed()). A forgotten id is unknown: its accessors give
@@ -68,11 +70,16 @@
 //                                        gives how many. Otherwise a dismissed activity is forgotten
 //                                        kForgetDismissedAfter after its dismissal.
 //
+// A content state over kMaxEncodedContentStateBytes once encoded is refused
+// by request and update (ActivityKitError, AttributesTooLarge) and dropped,
+// with a system log line, by pushStart (no id) and pushUpdate (false).
+//
 // Push tokens: a request or remote start with PushType::Token gets a first
 // token at once, without a stream value: the 16 bytes of its id (a UUID), so
 // the token's hex text is the id in lower case without dashes.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -149,7 +156,10 @@ public:
   std::optional<PushToken> pushToStartToken(const std::string& attributesType) const EXCLUDES(mutex_);
 
   // Completes before returning. Update of an ended or dismissed activity, or
-  // of an unknown id, does nothing; end of an unknown id does nothing.
+  // of an unknown id, does nothing; end of an unknown id does nothing. An
+  // update whose content state is over kMaxEncodedContentStateBytes once
+  // encoded throws ActivityKitError (AttributesTooLarge), as request does; a
+  // final content over it is not shown, the end still happens.
   void update(const std::string& id, EncodedActivityContent content, std::optional<AlertConfiguration> alert)
       EXCLUDES(mutex_);
   void end(const std::string& id, std::optional<EncodedActivityContent> finalContent, DismissalPolicy policy)
@@ -174,12 +184,17 @@ public:
   std::optional<std::string> latestRunningActivityId() const EXCLUDES(mutex_);
   std::size_t purgeDismissed() EXCLUDES(mutex_);
 
+  // How many records the service's walks have looked at so far: the cost of
+  // its reads and actions in a unit that does not depend on the machine.
+  std::uint64_t recordsWalked() const EXCLUDES(mutex_);
+
 private:
   ActivityCenter() = default;
 
   struct Record {
     ActivitySnapshot data;
     std::list<std::string>::iterator position;  // in order_
+    std::uint64_t sequence = 0;                 // the system's order, as a key of running_
     std::vector<AsyncStream<PushToken>::Continuation> tokenStreams;
     std::vector<AsyncStream<ActivityLifecycleState>::Continuation> stateStreams;
     std::optional<TimerId> staleTimer;
@@ -212,6 +227,7 @@ private:
   // Forgets the dismissed activities whose time in the list is over.
   void forgetDismissedLocked() REQUIRES(mutex_);
   void eraseLocked(const std::string& id) REQUIRES(mutex_);
+  void unlistRunningLocked(const Record& record) REQUIRES(mutex_);
   std::vector<std::string> idsLocked() const REQUIRES(mutex_);
   void scheduleStaleTimerLocked(Record& record) REQUIRES(mutex_);
   void cancelStaleTimerLocked(Record& record) REQUIRES(mutex_);
@@ -226,6 +242,12 @@ private:
   mutable Mutex mutex_ ACQUIRED_BEFORE(TimerService::mutex, WorkTracker::mutex);
   std::unordered_map<std::string, Record> records_ GUARDED_BY(mutex_);
   std::list<std::string> order_ GUARDED_BY(mutex_);  // ids in the system's order
+  // The running (active or stale) records of each type, in the system's
+  // order: what a start, an arrival and a list walk, however many ended and
+  // dismissed activities the system still lists.
+  std::map<std::string, std::map<std::uint64_t, Record*>> running_ GUARDED_BY(mutex_);
+  std::uint64_t nextSequence_ GUARDED_BY(mutex_) = 0;
+  mutable std::uint64_t recordsWalked_ GUARDED_BY(mutex_) = 0;
   std::deque<Dismissal> dismissals_ GUARDED_BY(mutex_);  // oldest first
   std::map<std::string, std::vector<std::shared_ptr<ActivitySink>>> activitySinks_ GUARDED_BY(mutex_);
   std::deque<Arrival> arrivals_ GUARDED_BY(mutex_);  // oldest first

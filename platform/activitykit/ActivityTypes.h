@@ -3,6 +3,7 @@
 // dismissal policies, alert configurations, push tokens, and the error that a
 // refused request throws. See ActivityCenter.h for the service itself and
 // Activity.h for the typed view that the system's code uses.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -45,11 +46,24 @@ struct EncodedActivityContent {
   double relevanceScore = 0;
 };
 
-// Thrown by a request the system refuses; what() is the localized description.
+// The most a content state may take in its encoded form, as on the phone: a
+// request or an update over it is refused (AttributesTooLarge), a remote
+// push over it is dropped.
+inline constexpr std::size_t kMaxEncodedContentStateBytes = 4096;
+
+enum class ActivityKitErrorCode { Other, AttributesTooLarge };
+
+// Thrown by a request or an update the system refuses; what() is the
+// localized description.
 class ActivityKitError : public std::runtime_error {
 public:
-  explicit ActivityKitError(const std::string& description) : std::runtime_error(description) {}
+  explicit ActivityKitError(const std::string& description, ActivityKitErrorCode code = ActivityKitErrorCode::Other)
+      : std::runtime_error(description), code_(code) {}
   std::string localizedDescription() const { return what(); }
+  ActivityKitErrorCode code() const { return code_; }
+
+private:
+  ActivityKitErrorCode code_;
 };
 
 }  // namespace platform

@@ -112,6 +112,10 @@ std::optional<URL> URL::parseAsItStands(std::string_view text) {
   std::transform(url.scheme_.begin(), url.scheme_.end(), url.scheme_.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   url.host_ = range(uri.hostText);
+  url.hasUserInfo_ = uri.userInfo.first != nullptr;
+  url.hostIsIPLiteral_ = uri.hostData.ip6 != nullptr || uri.hostData.ipFuture.first != nullptr;
+  url.port_ = range(uri.portText);
+  if (uri.query.first != nullptr) url.query_ = range(uri.query);
   std::string path;
   if (uri.absolutePath || (uri.hostText.first != nullptr && uri.pathHead != nullptr)) path = "/";
   bool first = true;
@@ -124,6 +128,38 @@ std::optional<URL> URL::parseAsItStands(std::string_view text) {
   url.encodedPath_ = std::move(path);
   uriFreeUriMembersA(&uri);
   return url;
+}
+
+std::optional<URL> URL::resolve(std::string_view reference) const {
+  auto relative = parse(reference);
+  if (!relative) return std::nullopt;
+  // A reference with a scheme stands as written; one with an authority
+  // takes only the scheme. Either keeps its own text (a serialisation would
+  // rewrite an IPv6 host in full).
+  if (!relative->scheme_.empty()) return relative;
+  if (relative->text_.rfind("//", 0) == 0) return parseAsItStands(scheme_ + ":" + relative->text_);
+  UriUriA base, ref, resolved;
+  if (uriParseSingleUriExA(&base, text_.data(), text_.data() + text_.size(), nullptr) != URI_SUCCESS) {
+    return std::nullopt;
+  }
+  const std::string& refText = relative->text_;
+  std::optional<URL> result;
+  if (uriParseSingleUriExA(&ref, refText.data(), refText.data() + refText.size(), nullptr) == URI_SUCCESS) {
+    if (uriAddBaseUriA(&resolved, &ref, &base) == URI_SUCCESS) {
+      int length = 0;
+      if (uriToStringCharsRequiredA(&resolved, &length) == URI_SUCCESS) {
+        std::string out(static_cast<std::size_t>(length) + 1, '\0');
+        if (uriToStringA(out.data(), &resolved, length + 1, nullptr) == URI_SUCCESS) {
+          out.resize(std::strlen(out.c_str()));
+          result = parseAsItStands(out);
+        }
+      }
+      uriFreeUriMembersA(&resolved);
+    }
+    uriFreeUriMembersA(&ref);
+  }
+  uriFreeUriMembersA(&base);
+  return result;
 }
 
 URL URL::fileURL(const std::filesystem::path& path) {

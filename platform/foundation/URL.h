@@ -31,6 +31,18 @@ public:
   const std::string& scheme() const { return scheme_; }  // lower-cased
   const std::string& host() const { return host_; }
   const std::string& path() const { return path_; }      // percent-decoded
+  // The authority's other parts and the path and query as written (still
+  // percent-encoded): what a request to this URL is built from.
+  bool hasUserInfo() const { return hasUserInfo_; }     // an '@' in the authority, even with nothing before it
+  bool hostIsIPLiteral() const { return hostIsIPLiteral_; }  // "[...]" in the text, without the brackets in host()
+  const std::string& port() const { return port_; }     // digits as written; empty when none
+  const std::string& encodedPath() const { return encodedPath_; }
+  const std::optional<std::string>& encodedQuery() const { return query_; }  // without the '?'
+  // `reference` (parsed as parse() does) resolved against this URL as its
+  // base, by the rules of RFC 3986: a reference with a scheme stands as it
+  // is, so "http:/x" is not read as a path on this URL's host. A reference
+  // with a scheme or an authority keeps its own text.
+  std::optional<URL> resolve(std::string_view reference) const;
   // The last non-empty segment of the path, or "/" for a root path, or ""
   // when the path is empty. Segments are split before they are decoded, so
   // "a/x%2Fb.png" ends in "x/b.png".
@@ -48,6 +60,10 @@ private:
   std::string host_;
   std::string path_;
   std::string encodedPath_;  // as written: segments split here, then decoded
+  std::string port_;
+  std::optional<std::string> query_;
+  bool hasUserInfo_ = false;
+  bool hostIsIPLiteral_ = false;
 };
 
 }  // namespace platform

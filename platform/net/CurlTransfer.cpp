@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -25,48 +26,77 @@ struct Origin {
   bool operator==(const Origin&) const = default;
 };
 
-// The origin of an absolute URL, read by libcurl's own parser (the one that
-// will connect to it), with the scheme's default port filled in.
-std::optional<Origin> originOf(const std::string& url) {
-  CURLU* handle = curl_url();
-  if (handle == nullptr) return std::nullopt;
-  std::optional<Origin> origin;
-  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* parts[3] = {nullptr, nullptr, nullptr};
-    if (curl_url_get(handle, CURLUPART_SCHEME, &parts[0], 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin = Origin{asciiLowercase(parts[0]), asciiLowercase(parts[1]), parts[2]};
-    }
-    for (char* part : parts) curl_free(part);
+// The origin of an http or https URL, from the same parts that its request
+// is built from, with the scheme's default port filled in.
+Origin originOf(const URL& url) {
+  std::string port = url.port();
+  if (port.empty()) port = url.scheme() == "https" ? "443" : "80";
+  return Origin{url.scheme(), asciiLowercase(url.host()), port};
+}
+
+struct CurlUrlFree {
+  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlFree>;
+
+bool isHttp(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+// What libcurl is given for `url`: the serialisation of the URL's own
+// parts, never the text it was made from, so that what the platform decided
+// about the URL is what is fetched. An http or https URL without a host, or
+// with user info (an '@' in the authority, which other parsers read a host
+// out of differently), is refused as the phone refuses a URL it cannot
+// load; so is one in which libcurl would read another host.
+std::variant<CurlUrl, Error> requestTarget(const URL& url) {
+  if (!isHttp(url.scheme()) || url.host().empty() || url.hasUserInfo()) {
+    return makeURLError(URLErrorCode::UnsupportedURL);
   }
-  curl_url_cleanup(handle);
-  return origin;
+  CurlUrl handle(curl_url());
+  if (!handle) return makeURLError(URLErrorCode::Unknown, "cannot create a transfer");
+  const std::string host = url.hostIsIPLiteral() ? "[" + url.host() + "]" : url.host();
+  std::string text = url.scheme() + "://" + host;
+  if (!url.port().empty()) text += ":" + url.port();
+  text += url.encodedPath().empty() ? "/" : url.encodedPath();
+  if (url.encodedQuery()) text += "?" + *url.encodedQuery();
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return makeURLError(URLErrorCode::BadURL);
+  }
+  char* read = nullptr;
+  const bool sameHost = curl_url_get(handle.get(), CURLUPART_HOST, &read, 0) == CURLUE_OK && read != nullptr &&
+                        asciiLowercase(read) == asciiLowercase(host);
+  curl_free(read);
+  if (!sameHost) return makeURLError(URLErrorCode::UnsupportedURL);
+  return handle;
+}
+
+// The Location header of the reply, as sent.
+const std::string* locationOf(const CurlReply& reply) {
+  for (const auto& [name, value] : reply.headers) {
+    if (asciiLowercase(name) == "location") return &value;
+  }
+  return nullptr;
 }
 
 bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool isHttp(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
-
 // Where a finished hop leads: the final reply (nothing), the next hop's URL,
 // or the error that ends the transfer.
 using NextHop = std::variant<std::monostate, URL, Error>;
 
 // The one redirect rule of every transfer.
-NextHop nextHop(CURL* h, const URL& current, URLRedirectPolicy policy, int redirects) {
+NextHop nextHop(CURL* h, const CurlReply& reply, const URL& current, URLRedirectPolicy policy, int redirects) {
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  char* location = nullptr;
-  if (!isRedirect(status) || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) {
-    return std::monostate{};
-  }
-  auto next = URL::parse(location);
+  const std::string* location = isRedirect(status) ? locationOf(reply) : nullptr;
+  if (location == nullptr || location->empty()) return std::monostate{};
+  // Resolved by the platform's own parser, not libcurl's: the target is the
+  // URL that the rules below and the next hop's request both see.
+  auto next = current.resolve(*location);
   if (!next) return makeURLError(URLErrorCode::BadURL);
   if (policy == URLRedirectPolicy::SameOrigin) {
-    const auto from = originOf(current.absoluteString());
-    if (!from || from != originOf(next->absoluteString())) return std::monostate{};
+    if (!isHttp(next->scheme()) || originOf(current) != originOf(*next)) return std::monostate{};
   }
   // A secure request never continues in the clear.
   if (!isHttp(next->scheme()) || (current.scheme() == "https" && next->scheme() != "https")) {
@@ -106,8 +136,9 @@ bool rewind(int fd) { return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET)
 TransferResult performTransfer(const URLRequest& request, const URLSessionConfiguration& configuration,
                                const std::atomic<bool>& cancelled, std::optional<int> bodyFile) {
   TransferResult result;
-  if (!isHttp(request.url.scheme())) {
-    result.error = makeURLError(URLErrorCode::UnsupportedURL);
+  auto target = requestTarget(request.url);
+  if (auto* error = std::get_if<Error>(&target)) {
+    result.error = std::move(*error);
     return result;
   }
   CurlEasy easy;
@@ -141,7 +172,8 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
       return result;
     }
     reply.startHop();
-    curl_easy_setopt(h, CURLOPT_URL, current.absoluteString().c_str());
+    // The handle stays set on the easy handle until the next hop's replaces it.
+    curl_easy_setopt(h, CURLOPT_CURLU, std::get<CurlUrl>(target).get());
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, curlTimeLeft(left));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min(connectMs, curlTimeLeft(left)));
     const CURLcode code = curl_easy_perform(h);
@@ -149,17 +181,24 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
       result.error = reply.errorFor(code, easy.errorText());
       return result;
     }
-    NextHop next = nextHop(h, current, request.redirectPolicy, redirects);
+    NextHop next = nextHop(h, reply, current, request.redirectPolicy, redirects);
     if (auto* error = std::get_if<Error>(&next)) {
       result.error = std::move(*error);
       return result;
     }
-    auto* target = std::get_if<URL>(&next);
-    if (target == nullptr) break;
+    auto* nextURL = std::get_if<URL>(&next);
+    if (nextURL == nullptr) break;
+    auto nextTarget = requestTarget(*nextURL);
+    if (auto* error = std::get_if<Error>(&nextTarget)) {
+      result.error = std::move(*error);
+      return result;
+    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     methodAfterRedirect(h, status, method);
-    current = std::move(*target);
+    current = std::move(*nextURL);
+    curl_easy_setopt(h, CURLOPT_CURLU, std::get<CurlUrl>(nextTarget).get());
+    target = std::move(nextTarget);
   }
   result.response = easy.response(std::move(current), reply);
   if (!bodyFile) result.body = std::move(reply.body);

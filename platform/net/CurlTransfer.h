@@ -6,7 +6,13 @@
 // target is checked before anything is sent to it (see URLRedirectPolicy):
 // at most kMaxRedirects; a target that is not http or https, or plain http
 // after https, fails as UnsupportedURL; a target the policy refuses ends the
-// transfer with the redirect's own reply.
+// transfer with the redirect's own reply. A Location resolves against the
+// hop's URL by the platform's URL parser.
+//
+// libcurl is given each URL as the serialisation of its parsed parts, never
+// its text: a URL without a host, or with user info, fails as
+// UnsupportedURL before anything is sent, be it the request's, a redirect's
+// target or a stored task's.
 #include <atomic>
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/view/WidgetExtensionMain.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -86,11 +87,17 @@ std::optional<std::string> parseOptions(int argc, const char* const* argv, Optio
 }
 
 // In blocks: a character at a time through the standard input's buffer
-// costs more than parsing what it reads.
-std::string readAll(std::istream& in) {
+// costs more than parsing what it reads. Stops one byte past the bound, so
+// a longer input is known as such without being read whole.
+std::string readBounded(std::istream& in) {
   std::string text;
   char block[4096];
-  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+  while (text.size() <= kMaxContentStateInputBytes) {
+    const std::size_t want = std::min(sizeof block, kMaxContentStateInputBytes + 1 - text.size());
+    in.read(block, static_cast<std::streamsize>(want));
+    if (in.gcount() <= 0) break;
+    text.append(block, static_cast<size_t>(in.gcount()));
+  }
   return text;
 }
 
@@ -116,7 +123,11 @@ int runWidgetExtension(const WidgetBundle& bundle, int argc, const char* const* 
     return kExtensionUsageError;
   }
 
-  const std::string input = readAll(in);
+  const std::string input = readBounded(in);
+  if (input.size() > kMaxContentStateInputBytes) {
+    err << "the content state on standard input is over " << kMaxContentStateInputBytes << " bytes\n";
+    return kExtensionUsageError;
+  }
   const auto contentState = parseJson(input);
   if (!contentState) {
     err << "the content state on standard input is not JSON\n";

@@ -16,9 +16,14 @@
 // that wall time (otherwise the real clock runs). Without --attributes the
 // bundle's first configuration presents the activity.
 //
+// Standard input is read up to kMaxContentStateInputBytes, four times what
+// the system lets a content state take: more is refused unread.
+//
 // Exit status 0 on success; 2, with a message on standard error, for a bad
-// command line, a content state that cannot be read, or no configuration for
-// the attributes type. Runs on the calling (main) thread.
+// command line, a content state that cannot be read or is over the bound,
+// or no configuration for the attributes type. Runs on the calling (main)
+// thread.
+#include <cstddef>
 #include <iosfwd>
 
 #include "platform/view/WidgetBundle.h"
@@ -26,6 +31,7 @@
 namespace platform::view {
 
 inline constexpr int kExtensionUsageError = 2;
+inline constexpr std::size_t kMaxContentStateInputBytes = 16 * 1024;
 
 int runWidgetExtension(const WidgetBundle& bundle, int argc, const char* const* argv, std::istream& in,
                        std::ostream& out, std::ostream& err);

@@ -88,6 +88,63 @@ TEST_F(ActivityControllerTest, startReportsTheSystemsRefusal) {
   EXPECT_EQ(result, (Json{{"isSuccess", false}, {"message", "Error requesting Live Activity Target is not foreground."}}));
 }
 
+// The system's bound is on the encoded content state, {"data": text}: a
+// title of a few kilobytes is refused, as on the phone, whatever the text's
+// own length.
+TEST_F(ActivityControllerTest, aStateOverTheSystemsBoundIsRefusedByStartAndByUpdate) {
+  launch();
+  const std::string id = resolved("start", Json::array({countdownState("s1", kNowMs + 1000)})).at("id");
+  struct Case {
+    const char* what;
+    std::size_t titleBytes;
+  };
+  const Case cases[] = {{"just over 4 KB encoded", 4000}, {"9 MB", 9'000'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json state = Json::parse(countdownState("s1", kNowMs + 1000));
+    state["series"]["title"] = std::string(c.titleBytes, 't');
+    const std::string text = state.dump();
+    const std::size_t listed = ActivityCenter::shared().snapshots().size();
+    const Json started = resolved("start", Json::array({text}));
+    EXPECT_EQ(started.at("isSuccess"), false);
+    EXPECT_EQ(started.value("message", "").rfind("Error requesting Live Activity ", 0), 0u) << started;
+    EXPECT_EQ(ActivityCenter::shared().snapshots().size(), listed);
+
+    const Json updated = resolved("update", Json::array({id, text, "no"}));
+    EXPECT_EQ(updated.at("isSuccess"), false);
+    EXPECT_EQ(updated.value("message", "").rfind("Error updating Live Activity ", 0), 0u) << updated;
+    EXPECT_FALSE(updated.contains("id"));
+    EXPECT_EQ(snapshot(id).content.state, (Json{{"data", countdownState("s1", kNowMs + 1000)}}));
+  }
+}
+
+// With the clock held nothing dismissed is forgotten; a start (its request,
+// its arrival's duplicate check) and a list still look only at what runs.
+TEST_F(ActivityControllerTest, aStartAndAListCostTheSameAmongTenOrTenThousandDismissed) {
+  launch();
+  auto& center = ActivityCenter::shared();
+  auto walkedByStartsAndAList = [&] {
+    const std::uint64_t before = center.recordsWalked();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(resolved("start", Json::array({rewardState(kNowMs + i)})).at("isSuccess"), true);
+    }
+    EXPECT_EQ(resolved("listOfActivities").size(), 1u);  // each start ended the one before as a duplicate
+    return center.recordsWalked() - before;
+  };
+  std::vector<std::uint64_t> walked;
+  for (const std::size_t dismissed : {std::size_t{10}, std::size_t{10'000}}) {
+    SCOPED_TRACE(dismissed);
+    for (std::size_t listed = center.activityIds(kType).size(); listed < dismissed; ++listed) {
+      center.dismiss(requestDirectly(rewardState()));
+    }
+    center.dismiss();  // the last start of the size before too: each size starts with none running
+    env_.settle();
+    walked.push_back(walkedByStartsAndAList());
+  }
+  EXPECT_EQ(walked[0], walked[1]);
+  EXPECT_LT(walked[1], 100u);
+}
+
 TEST_F(ActivityControllerTest, startRejectsWhenLiveActivitiesAreSwitchedOff) {
   launch();
   ActivityCenter::shared().setActivitiesEnabled(false);

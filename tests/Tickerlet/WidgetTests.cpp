@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,63 @@ TEST_F(ExtensionEntryTest, refusesBadCommandLinesAndUnreadableStates) {
     EXPECT_EQ(run(c.args, c.input), kExtensionUsageError);
     EXPECT_FALSE(err_.str().empty());
     EXPECT_TRUE(out_.str().empty());
+  }
+}
+
+// A content state followed by blanks up to `total` bytes, made as it is
+// read; counts what was taken.
+class PaddedInput : public std::streambuf {
+public:
+  PaddedInput(std::string head, std::uint64_t total) : head_(std::move(head)), total_(total) {}
+  std::uint64_t taken() const { return taken_; }
+
+protected:
+  int_type underflow() override {
+    if (taken_ >= total_) return traits_type::eof();
+    const std::uint64_t n = std::min<std::uint64_t>(sizeof block_, total_ - taken_);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const std::uint64_t at = taken_ + i;
+      block_[i] = at < head_.size() ? head_[at] : ' ';
+    }
+    taken_ += n;
+    setg(block_, block_, block_ + n);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+private:
+  const std::string head_;
+  const std::uint64_t total_;
+  std::uint64_t taken_ = 0;
+  char block_[4096];
+};
+
+TEST_F(ExtensionEntryTest, standardInputIsReadUpToItsBoundAndMoreIsRefused) {
+  const std::string state = contentState(typicalState());
+  struct Case {
+    const char* what;
+    std::uint64_t total;
+    int status;
+  };
+  const Case cases[] = {
+      {"at the bound", kMaxContentStateInputBytes, 0},
+      {"one byte over", kMaxContentStateInputBytes + 1, kExtensionUsageError},
+      {"64 MB", 64'000'000, kExtensionUsageError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaddedInput input(state, c.total);
+    std::istream in(&input);
+    const char* argv[] = {"Tickerlet", "--sandbox", root_.c_str(), "--surface", "lockScreen"};
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(runWidgetExtension(TessalyWidgetBundle{}, 5, argv, in, out_, err_), c.status);
+    EXPECT_LE(input.taken(), kMaxContentStateInputBytes + 4096);
+    if (c.status == 0) {
+      EXPECT_FALSE(out_.str().empty());
+    } else {
+      EXPECT_TRUE(out_.str().empty());
+      EXPECT_EQ(err_.str(), "the content state on standard input is over 16384 bytes\n");
+    }
   }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <limits>
 #include <thread>
 
 #include "platform/activitykit/Activity.h"
+#include "platform/log/LogSink.h"
 #include "platform/testing/TestEnvironment.h"
 
 namespace platform {
@@ -294,6 +296,96 @@ TEST_F(ActivityKitTest, pushToStartNeedsSeventeenTwo) {
   EXPECT_DEATH(TestActivity::pushToStartToken(), "not available on this system version");
   Device::current().setSystemVersion("16.1");
   EXPECT_DEATH(TestActivity::activities(), "not available on this system version");
+}
+
+// The encoded state {"text":"..."} takes 11 bytes around its text.
+std::string textOfEncodedSize(std::size_t bytes) { return std::string(bytes - 11, 'x'); }
+
+TEST_F(ActivityKitTest, aContentStateOverTheBoundIsRefusedOrDroppedAsOnThePhone) {
+  auto& center = ActivityCenter::shared();
+  ASSERT_EQ(writeJson(TestAttributes::ContentState{textOfEncodedSize(kMaxEncodedContentStateBytes)}.encode()).size(),
+            kMaxEncodedContentStateBytes);
+  struct Case {
+    const char* what;
+    std::size_t encodedBytes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"at the bound", kMaxEncodedContentStateBytes, true},
+      {"one byte over", kMaxEncodedContentStateBytes + 1, false},
+      {"9 MB", 9'000'000, false},
+  };
+  auto running = request("running");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = textOfEncodedSize(c.encodedBytes);
+    const std::size_t listed = TestActivity::activities().size();
+    const std::size_t logLines = LogSink::system().lines().size();
+
+    if (c.fits) {
+      EXPECT_NO_THROW(request(text));
+      EXPECT_NO_THROW(running.update({{text}, std::nullopt, 0}));
+      EXPECT_EQ(running.contentState().text, text);
+      EXPECT_TRUE(center.pushStart("TestAttributes", Json::object(), Json{{"text", text}}).has_value());
+      EXPECT_TRUE(center.pushUpdate(running.id(), Json{{"text", text}}));
+      EXPECT_EQ(TestActivity::activities().size(), listed + 2);
+      EXPECT_EQ(LogSink::system().lines().size(), logLines);
+      continue;
+    }
+    running.update({{"before"}, std::nullopt, 0});
+    const std::size_t updates = center.snapshot(running.id())->updates.size();
+    for (const auto& attempt : std::vector<std::function<void()>>{
+             [&] { request(text); },
+             [&] { running.update({{text}, std::nullopt, 0}); },
+             [&] { running.update({{text}, std::nullopt, 0}, AlertConfiguration{}); },
+         }) {
+      try {
+        attempt();
+        ADD_FAILURE() << "not refused";
+      } catch (const ActivityKitError& error) {
+        EXPECT_EQ(error.code(), ActivityKitErrorCode::AttributesTooLarge);
+        EXPECT_FALSE(error.localizedDescription().empty());
+      }
+    }
+    EXPECT_FALSE(center.pushStart("TestAttributes", Json::object(), Json{{"text", text}}).has_value());
+    EXPECT_FALSE(center.pushUpdate(running.id(), Json{{"text", text}}));
+    EXPECT_FALSE(center.pushUpdate(std::nullopt, Json{{"text", text}}));
+    EXPECT_EQ(TestActivity::activities().size(), listed);
+    EXPECT_EQ(running.contentState().text, "before");
+    EXPECT_EQ(center.snapshot(running.id())->updates.size(), updates);
+    const auto lines = LogSink::system().lines();
+    ASSERT_EQ(lines.size(), logLines + 3);
+    EXPECT_EQ(lines[logLines], "ActivityKit dropped a push-to-start: its content state is over 4096 bytes once encoded");
+    EXPECT_EQ(lines[logLines + 1], "ActivityKit dropped a push update: its content state is over 4096 bytes once encoded");
+
+    // An end with a final content over the bound still ends, with the content it had.
+    auto ending = request("kept");
+    ending.end(ActivityContent<TestAttributes>{{text}, std::nullopt, 0}, DismissalPolicy::Default);
+    EXPECT_EQ(ending.activityState(), ActivityLifecycleState::Ended);
+    EXPECT_EQ(ending.contentState().text, "kept");
+  }
+}
+
+TEST_F(ActivityKitTest, theRunningOnesStayInOrderAsOthersEndAndAreDismissed) {
+  auto& center = ActivityCenter::shared();
+  std::vector<TestActivity> activities;
+  for (int i = 0; i < 8; ++i) activities.push_back(request(std::to_string(i)));
+  const std::string other = center.request("OtherAttributes", Json::object(), {Json{{"text", "o"}}, std::nullopt, 0},
+                                           PushType::None);
+  activities[1].end(std::nullopt, DismissalPolicy::Default);
+  activities[3].end(std::nullopt, DismissalPolicy::Immediate);
+  center.dismiss(activities[5].id());
+  center.endBySystem(activities[7].id());
+  std::vector<std::string> ids;
+  for (const auto& running : center.runningActivities("TestAttributes")) ids.push_back(running.id);
+  EXPECT_EQ(ids, (std::vector{activities[0].id(), activities[2].id(), activities[4].id(), activities[6].id()}));
+  EXPECT_EQ(center.latestRunningActivityId(), other);
+  center.endBySystem(other);
+  EXPECT_EQ(center.latestRunningActivityId(), activities[6].id());
+  env_.advance(kForgetDismissedAfter);
+  env_.settle();
+  EXPECT_EQ(TestActivity::running().size(), 4u);
+  EXPECT_EQ(TestActivity::activities().size(), 6u);
 }
 
 }  // namespace

@@ -602,6 +602,69 @@ TEST_F(ScenarioRunnerTest, hostileLinesGetAnErrorLineEach) {
   EXPECT_EQ((*resultOf(run, "after"))["resolved"], json::array());
 }
 
+// A short line of references to a large result would take many times the
+// memory of any line read: past the bound the line is an error and nothing
+// is called.
+TEST_F(ScenarioRunnerTest, referencesExpandOnlyUpToTheirBound) {
+  const std::string bigId(1 << 20, 'i');  // its "not found" message is over a megabyte
+  auto references = [](int count) {
+    json refs = json::array();
+    for (int i = 0; i < count; ++i) refs.push_back({{"$ref", "big.message"}});
+    return refs;
+  };
+  struct Case {
+    const char* id;
+    int references;
+    bool refused;
+  };
+  const Case cases[] = {{"few", 8, false}, {"many", 40, true}, {"very many", 400, true}};
+  std::string scenario = "{\"launch\": {\"mode\": \"app\"}}\n";
+  scenario += json{{"call", "ActivityController.update"}, {"id", "big"}, {"args", {bigId, "{\"type\":\"reward\"}", "no"}}}
+                  .dump() +
+              "\n";
+  for (const auto& c : cases) {
+    scenario += json{{"call", "ActivityController.update"}, {"id", c.id}, {"args", {references(c.references), "", ""}}}
+                    .dump() +
+                "\n";
+  }
+  const RunnerRun run = play(scenario);
+  ASSERT_EQ(run.exitStatus, 0) << "signal " << run.signal;
+  ASSERT_NE(resultOf(run, "big"), nullptr);
+  ASSERT_GT((*resultOf(run, "big"))["resolved"]["message"].get<std::string>().size(), 1u << 20);
+  std::size_t refused = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    refused += c.refused;
+    // Arguments of the wrong type: a rejection, once the call is made.
+    EXPECT_EQ(resultOf(run, c.id) == nullptr, c.refused);
+  }
+  const auto errors = withKey(run, "error");
+  ASSERT_EQ(errors.size(), refused);
+  for (const auto& e : errors) {
+    EXPECT_EQ(e["error"], "the arguments with their references expanded are over 33554432 bytes");
+  }
+}
+
+TEST_F(ScenarioRunnerTest, aPushOverTheContentStateBoundIsDroppedWithAReason) {
+  const json big = {{"type", "reward"}, {"title", std::string(5000, 't')}};
+  std::string scenario = "{\"launch\": {\"mode\": \"app\"}}\n";
+  scenario += json{{"activity", {{"action", "pushStart"}, {"data", big}}}}.dump() + "\n";
+  scenario += json{{"activity", {{"action", "pushStart"}, {"data", {{"type", "reward"}}}}}}.dump() + "\n";
+  scenario += json{{"activity", {{"action", "pushUpdate"}, {"data", big}}}}.dump() + "\n";
+  scenario += "{\"call\": \"ActivityController.listOfActivities\", \"id\": \"list\"}\n";
+  const RunnerRun run = play(scenario);
+  ASSERT_EQ(run.exitStatus, 0) << "signal " << run.signal;
+  const auto errors = withKey(run, "error");
+  ASSERT_EQ(errors.size(), 2u);
+  for (const auto& e : errors) {
+    EXPECT_EQ(e["error"], "the system dropped the push: its content state is over 4096 bytes once encoded");
+  }
+  ASSERT_NE(resultOf(run, "list"), nullptr);
+  const json& listed = (*resultOf(run, "list"))["resolved"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["data"], json({{"type", "reward"}}).dump());
+}
+
 TEST_F(ScenarioRunnerTest, aLaunchAtATimeTheClockCannotHoldIsRefused) {
   struct Case {
     const char* now;
