@@ -71,15 +71,21 @@ function(tessaly_check_folder_sources)
   endforeach()
 endfunction()
 
-# tessaly_add_component(<name>)
+# tessaly_add_component(<name> USES <folders...>)
 # One component folder of the framework: an object library of the .cpp files
 # in the calling folder (not its subfolders), linked into the framework by
-# name in TessalyRN/CMakeLists.txt. Headers are included from the project
-# root ("ActivityController/...", "platform/...").
+# its folder in the USES of TessalyRN/CMakeLists.txt. Headers are included
+# from the project root ("ActivityController/...", "platform/..."); USES
+# names every folder they include and links its library
+# (cmake/TessalyLayering.cmake).
 function(tessaly_add_component name)
+  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  tessaly_layer_folder(${folder} component TARGET ${name} USES ${ARG_USES})
+  string(REPLACE "/" "_" var ${folder})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
+  target_link_libraries(${name} PUBLIC ${${var}_LINKS} nlohmann_json::nlohmann_json Threads::Threads)
   tessaly_precompile_headers(${name} LIBRARY)
 endfunction()
