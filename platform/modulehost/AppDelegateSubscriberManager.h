@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
 namespace platform {
@@ -36,27 +37,27 @@ public:
   using RestorationHandler = AppDelegateSubscriber::RestorationHandler;
   using BoolCompletion = AppDelegateSubscriber::BoolCompletion;
 
-  static bool willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
-  static bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
-  static void didBecomeActive(Application& app);
-  static void willResignActive(Application& app);
-  static void didEnterBackground(Application& app);
-  static void willEnterForeground(Application& app);
-  static void willTerminate(Application& app);
-  static void didReceiveMemoryWarning(Application& app);
-  static void handleEventsForBackgroundURLSession(Application& app, const std::string& identifier,
+  MAIN_THREAD_ONLY static bool willFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
+  MAIN_THREAD_ONLY static bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options);
+  MAIN_THREAD_ONLY static void didBecomeActive(Application& app);
+  MAIN_THREAD_ONLY static void willResignActive(Application& app);
+  MAIN_THREAD_ONLY static void didEnterBackground(Application& app);
+  MAIN_THREAD_ONLY static void willEnterForeground(Application& app);
+  MAIN_THREAD_ONLY static void willTerminate(Application& app);
+  MAIN_THREAD_ONLY static void didReceiveMemoryWarning(Application& app);
+  MAIN_THREAD_ONLY static void handleEventsForBackgroundURLSession(Application& app, const std::string& identifier,
                                                   VoidCompletion completion);
-  static void didRegisterForRemoteNotifications(Application& app, const std::vector<std::uint8_t>& deviceToken);
-  static void didFailToRegisterForRemoteNotifications(Application& app, const Error& error);
-  static void didReceiveRemoteNotification(Application& app, const Json& userInfo, FetchCompletion completion);
-  static bool willContinueUserActivity(Application& app, const std::string& activityType);
-  static bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler);
-  static void didUpdateUserActivity(Application& app, const UserActivity& activity);
-  static void didFailToContinueUserActivity(Application& app, const std::string& activityType, const Error& error);
-  static void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion);
-  static void performFetch(Application& app, FetchCompletion completion);
-  static bool openURL(Application& app, const URL& url, const OpenURLOptions& options);
-  static InterfaceOrientationMask supportedInterfaceOrientations(Application& app,
+  MAIN_THREAD_ONLY static void didRegisterForRemoteNotifications(Application& app, const std::vector<std::uint8_t>& deviceToken);
+  MAIN_THREAD_ONLY static void didFailToRegisterForRemoteNotifications(Application& app, const Error& error);
+  MAIN_THREAD_ONLY static void didReceiveRemoteNotification(Application& app, const Json& userInfo, FetchCompletion completion);
+  MAIN_THREAD_ONLY static bool willContinueUserActivity(Application& app, const std::string& activityType);
+  MAIN_THREAD_ONLY static bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler);
+  MAIN_THREAD_ONLY static void didUpdateUserActivity(Application& app, const UserActivity& activity);
+  MAIN_THREAD_ONLY static void didFailToContinueUserActivity(Application& app, const std::string& activityType, const Error& error);
+  MAIN_THREAD_ONLY static void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion);
+  MAIN_THREAD_ONLY static void performFetch(Application& app, FetchCompletion completion);
+  MAIN_THREAD_ONLY static bool openURL(Application& app, const URL& url, const OpenURLOptions& options);
+  MAIN_THREAD_ONLY static InterfaceOrientationMask supportedInterfaceOrientations(Application& app,
                                                                  const std::shared_ptr<Window>& window);
 };
 
