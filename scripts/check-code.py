@@ -69,9 +69,10 @@ def is_std(cursor):
 
 
 class Unit:
-    def __init__(self, rules, findings):
+    def __init__(self, rules, findings, marked):
         self.rules = rules
         self.findings = findings
+        self.marked = marked
 
     def report(self, cursor, rule, text):
         loc = cursor.location
@@ -218,9 +219,12 @@ class Unit:
             return
         if 'threads' in self.rules:
             marker = self.marker(fn)
+            if marker is not None:
+                self.marked.add((fn.location.file.name, fn.location.line))
             if marker is not None and not self.opens_with_check(body, marker):
                 self.report(fn, 'threads', f'{fn.semantic_parent.spelling}::{fn.spelling} is marked '
-                            f'{marker} and its code does not open with {MARKERS[marker][1]}')
+                            f'{marker} and its code does not open with {MARKERS[marker][1]}: '
+                            'a restricted entry checks its thread first')
         if 'callout' in self.rules:
             self.walk_body(body, {'REQUIRES': True} if self.function_holds_lock(fn) else {})
 
@@ -263,11 +267,11 @@ def check_unit(job):
     try:
         tu = _index.parse(source, args=args, options=0)
     except ci.TranslationUnitLoadError as e:
-        return set(), [f'{source}: {e}']
+        return set(), set(), [f'{source}: {e}']
     errors = [f'{d.location.file}:{d.location.line}: {d.spelling}' for d in tu.diagnostics
               if d.severity >= ci.Diagnostic.Error]
-    findings = set()
-    unit = Unit(rules, findings)
+    findings, marked = set(), set()
+    unit = Unit(rules, findings, marked)
     done_here = set()
     for top in tu.cursor.get_children():
         path = project_path(top)
@@ -278,7 +282,7 @@ def check_unit(job):
         done_here.add(path)
         unit.visit(top, path)
     _seen_headers.update(p for p in done_here if p.endswith(('.h', '.hpp')))
-    return findings, errors
+    return findings, marked, errors
 
 
 # The third-party headers most units parse, precompiled once: the units are
@@ -348,10 +352,11 @@ def main():
     if not jobs:
         print('check-code: no unit to check', file=sys.stderr)
         return 2
-    findings, errors = set(), []
+    findings, marked, errors = set(), set(), []
     with multiprocessing.Pool(max(1, opts.jobs)) as pool:
-        for f, e in pool.imap_unordered(check_unit, jobs, chunksize=1):
+        for f, m, e in pool.imap_unordered(check_unit, jobs, chunksize=1):
             findings |= f
+            marked |= m
             errors += e
     if errors:
         print('check-code: units that do not parse (the checks need their whole AST):', file=sys.stderr)
@@ -362,7 +367,8 @@ def main():
         print(f'{path}:{line}: [{rule}] {text}', file=sys.stderr)
     if findings:
         return 1
-    print(f'check-code: {len(jobs)} units, rules {",".join(sorted(rules))}: no finding')
+    print(f'check-code: {len(jobs)} units, {len(marked)} marked entries, rules {",".join(sorted(rules))}: '
+          'no finding')
     return 0
 
 
