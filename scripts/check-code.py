@@ -9,8 +9,9 @@ locks    Every lock is a platform::Mutex taken through MutexLock: the
          platform/locking.
 callout  No lock is held while calling out: while a MutexLock (or a
          Mutex taken by hand, or a REQUIRES() function's lock) is held,
-         no std::function, function pointer or listener (ListenerList,
-         ListenerTable, ListenerSlot, NotificationCenter::post) is called.
+         no std::function, function pointer, callable parameter or listener
+         (ListenerList, ListenerTable, ListenerSlot, NotificationCenter::post)
+         is called.
 detach   No thread is detached (std::thread::detach, pthread_detach).
 threads  A function whose declaration carries a thread marker
          (MAIN_THREAD_ONLY, NOT_ON_MAIN_THREAD, SEQUENCE_ONLY from
@@ -117,11 +118,21 @@ class Unit:
         if ref.spelling in LISTENER_CALLS and parent_class(ref) in LISTENER_CLASSES \
                 and namespaces(ref) == ['platform']:
             return f'{parent_class(ref)}::{ref.spelling}'
+        # A call that names a variable, not a function: a function pointer,
+        # or a callable of a template's parameter type.
         if ref.kind in (K.VAR_DECL, K.PARM_DECL, K.FIELD_DECL):
+            if ref.kind == K.VAR_DECL and self.holds_lambda(ref):
+                return None  # a helper of the function itself
             kind = ref.type.get_canonical().kind
-            if kind in (ci.TypeKind.POINTER, ci.TypeKind.MEMBERPOINTER):
-                return 'a function pointer'
+            return 'a function pointer' if kind == ci.TypeKind.POINTER else f'the callable {ref.spelling}'
         return None
+
+    @staticmethod
+    def holds_lambda(var):
+        init = list(var.get_children())
+        while init and init[-1].kind in (K.UNEXPOSED_EXPR, K.CALL_EXPR) and init[-1].kind != K.LAMBDA_EXPR:
+            init = list(init[-1].get_children())
+        return bool(init) and init[-1].kind == K.LAMBDA_EXPR
 
     def function_holds_lock(self, fn):
         """A REQUIRES() function runs with its lock held."""
