@@ -89,3 +89,18 @@ function(tessaly_add_component name)
   target_link_libraries(${name} PUBLIC ${${var}_LINKS} nlohmann_json::nlohmann_json Threads::Threads)
   tessaly_precompile_headers(${name} LIBRARY)
 endfunction()
+
+# tessaly_add_contract(<name> [USES <folders...>])
+# A folder of headers alone that the framework's components and the
+# extension both include (what they must agree on): an interface library of
+# kind contract (cmake/TessalyLayering.cmake), below both. A folder that
+# includes it names it in its USES.
+function(tessaly_add_contract name)
+  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  tessaly_layer_folder(${folder} contract TARGET ${name} USES ${ARG_USES})
+  string(REPLACE "/" "_" var ${folder})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} INTERFACE ${${var}_LINKS})
+endfunction()

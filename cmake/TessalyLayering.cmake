@@ -15,8 +15,9 @@
 # An include that runs against this table stops the configure with the file
 # and the rule it breaks; one the table allows but USES does not name stops
 # it with the USES line to fix. A new folder is one tessaly_layer_folder()
-# call (tessaly_add_component and tessaly_platform_folder make it for theirs)
-# and, where another folder includes it, a word in that folder's USES.
+# call (tessaly_add_component, tessaly_add_contract and
+# tessaly_platform_folder make it for theirs) and, where another folder
+# includes it, a word in that folder's USES.
 
 set(TESSALY_LAYER_ALLOWS_platform platform)
 set(TESSALY_LAYER_ALLOWS_contract platform contract)

@@ -10,6 +10,15 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/src"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src")
 
+# A contract folder, as the framework's components and the extension share
+# one: the extension includes it, and so may a component.
+mkdir "$work/src/ProbeContract"
+echo 'tessaly_add_contract(tessaly_probe_contract USES platform/foundation)' >"$work/src/ProbeContract/CMakeLists.txt"
+printf '#pragma once\n#include "platform/foundation/URL.h"\n' >"$work/src/ProbeContract/Probe.h"
+sed -i 's|^add_subdirectory(brownfield)$|add_subdirectory(ProbeContract)\n&|' "$work/src/CMakeLists.txt"
+sed -i 's|USES platform/view |USES ProbeContract platform/view |' "$work/src/Tickerlet/CMakeLists.txt"
+echo '#include "ProbeContract/Probe.h"' >>"$work/src/Tickerlet/ActivityState.h"
+
 configure() {
   cmake -S "$work/src" -B "$work/build" -DTESSALY_TESTS=OFF -DTESSALY_BENCHMARKS=OFF >"$work/out" 2>&1
 }
@@ -25,6 +34,8 @@ cases=(
   "ActivityController/CoverStore.cpp|#include \"brownfield/BrownfieldMessage.h\"|ActivityController/CoverStore.cpp includes brownfield/BrownfieldMessage.h: a component of the framework includes no other component"
   "brownfield/SharedState.h|#include \"TessalyRN/Log.h\"|brownfield/SharedState.h includes TessalyRN/Log.h: a component is below the framework"
   "ActivityController/CoverStore.h|#include \"sim/ScenarioError.h\"|ActivityController/CoverStore.h includes sim/ScenarioError.h: a component folder includes only"
+  "ProbeContract/Probe.h|#include \"ActivityController/ActivityState.h\"|ProbeContract/Probe.h includes ActivityController/ActivityState.h: a contract folder is below both the framework and the extension"
+  "ActivityController/CoverStore.h|#include \"ProbeContract/Probe.h\"|ActivityController/CoverStore.h includes ProbeContract/Probe.h: add ProbeContract to the USES of ActivityController"
   "platform/dispatch/Clock.h|#include \"platform/uikit/UIApplication.h\"|platform/dispatch/Clock.h includes platform/uikit/UIApplication.h: add platform/uikit to the USES of platform/dispatch"
   "TessalyRN/Log.h|#include \"tests/support/CoverServer.h\"|TessalyRN/Log.h includes tests/support/CoverServer.h: tests is no library folder"
   "Tickerlet/CMakeLists.txt|tessaly_layer_folder(Tickerlet2 extension USES ActivityController)|Tickerlet2 USES ActivityController: the extension is a program of its own"
