@@ -44,8 +44,6 @@ LISTENER_CLASSES = {'ListenerList', 'ListenerTable', 'ListenerSlot', 'Notificati
 LISTENER_CALLS = {'notify', 'notifyKeys', 'notifyAll', 'call', 'post'}
 FUNCTIONS = {K.FUNCTION_DECL, K.CXX_METHOD, K.CONSTRUCTOR, K.DESTRUCTOR, K.FUNCTION_TEMPLATE,
              K.CONVERSION_FUNCTION}
-SCOPES = {K.NAMESPACE, K.CLASS_DECL, K.STRUCT_DECL, K.CLASS_TEMPLATE, K.UNION_DECL,
-          K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION, K.LINKAGE_SPEC, K.UNEXPOSED_DECL}
 
 
 def namespaces(cursor):
@@ -237,7 +235,7 @@ class Unit:
                             f'{marker} and its code does not open with {MARKERS[marker][1]}: '
                             'a restricted entry checks its thread first')
         if 'callout' in self.rules:
-            self.walk_body(body, {'REQUIRES': True} if self.function_holds_lock(fn) else {})
+            self.walk_body(body, {'the lock its REQUIRES() names': True} if self.function_holds_lock(fn) else {})
 
     def visit(self, node, path):
         """Every node of a project file: references (locks), calls

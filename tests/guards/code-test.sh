@@ -42,6 +42,7 @@ tests/guards/fixtures/ExportedWidget.h:11: [threads] Widget::visible is marked t
 tests/guards/fixtures/ListenerUnderLock.cpp:18: [callout] ListenerList::notify called while lock is held
 tests/guards/fixtures/ListenerUnderLock.cpp:23: [callout] a std::function called while lock is held
 tests/guards/fixtures/ListenerUnderLock.cpp:29: [callout] the callable visit called while lock is held
+tests/guards/fixtures/ListenerUnderLock.cpp:32: [callout] ListenerList::notify called while the lock its REQUIRES() names is held
 tests/guards/fixtures/SharedMutexCache.cpp:11: [locks] std::shared_lock outside platform/locking
 tests/guards/fixtures/SharedMutexCache.cpp:16: [locks] std::scoped_lock outside platform/locking
 tests/guards/fixtures/SharedMutexCache.cpp:21: [locks] std::shared_mutex outside platform/locking
