@@ -85,7 +85,7 @@ public:
   void handleBecomeActive();
   void handleLeave();
   // Replaces every running show activity older than ten minutes. Main thread only.
-  void restartShowActivities();
+  MAIN_THREAD_ONLY void restartShowActivities();
   // True when `json` is done with (started, or refused for good); false when
   // the request failed and the text stays armed for the next leave.
   bool startArmedActivity(const std::string& json);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/Application.h"
 
 namespace tessaly {
@@ -15,10 +16,10 @@ inline constexpr const char* kCoverBackgroundTaskName = "LiveActivityCover";
 
 class BackgroundExecution : public std::enable_shared_from_this<BackgroundExecution> {
 public:
-  static std::shared_ptr<BackgroundExecution> begin(std::function<void()> expirationHandler);
-  void end();
+  MAIN_THREAD_ONLY static std::shared_ptr<BackgroundExecution> begin(std::function<void()> expirationHandler);
+  MAIN_THREAD_ONLY void end();
 
-  bool didExpire() const;
+  MAIN_THREAD_ONLY bool didExpire() const;
 
 private:
   BackgroundExecution() = default;

@@ -25,6 +25,7 @@
 #include "ActivityController/CoverDownloadTrigger.h"
 #include "ActivityController/CoverRefresh.h"
 #include "platform/dispatch/DispatchGroup.h"
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/URL.h"
 #include "platform/locking/Mutex.h"
 #include "platform/net/BackgroundURLSession.h"
@@ -48,7 +49,7 @@ public:
   static void enqueueBackgroundDownload(const platform::URL& url, const std::string& fileName,
                                         CoverDownloadTrigger trigger, const std::optional<std::string>& activityId);
   // Main thread only.
-  void handleEvents(Finish completionHandler) EXCLUDES(lock_);
+  MAIN_THREAD_ONLY void handleEvents(Finish completionHandler) EXCLUDES(lock_);
 
   // The module's hand-over, each in one step under the lock: attach sets
   // onCoverSaved and takes the refreshes that waited for a module; detach

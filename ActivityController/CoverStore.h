@@ -24,6 +24,7 @@
 #include "ActivityController/CoverDownloadResult.h"
 #include "ActivityController/CoverDownloadTrigger.h"
 #include "platform/dispatch/AsyncValue.h"
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
 #include "platform/locking/Mutex.h"
@@ -43,7 +44,7 @@ public:
   static CoverStore& shared();
 
   // Never from the main thread (see above).
-  CoverDownloadResult download(const std::string& urlString, CoverDownloadTrigger trigger,
+  NOT_ON_MAIN_THREAD CoverDownloadResult download(const std::string& urlString, CoverDownloadTrigger trigger,
                                const std::optional<std::string>& activityId) EXCLUDES(lock_);
 
   // The session's two time-outs, in seconds (tests shorten them).

@@ -6,12 +6,13 @@
 // thread only.
 #include <memory>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/View.h"
 
 namespace tessaly::BootSplash {
 
 inline constexpr const char* kStoryboardName = "BootSplash";
 
-void showBootSplash(const std::shared_ptr<platform::View>& rootView);
+MAIN_THREAD_ONLY void showBootSplash(const std::shared_ptr<platform::View>& rootView);
 
 }  // namespace tessaly::BootSplash

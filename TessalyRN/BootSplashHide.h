@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/View.h"
 
 namespace tessaly::BootSplashHide {
@@ -18,7 +19,7 @@ inline constexpr double kPollIntervalSeconds = 1.0 / 30;
 
 // Remembers the root view (weakly; a later one replaces it) and replaces the
 // hide method unless that was done before. Main thread only (checked).
-void installHideInterception(const std::shared_ptr<platform::View>& rootView);
+MAIN_THREAD_ONLY void installHideInterception(const std::shared_ptr<platform::View>& rootView);
 
 // The root view's "loadingView" when it answers one that is a view.
 std::shared_ptr<platform::View> findLoadingView(const platform::View& rootView);

@@ -8,6 +8,7 @@
 // Stateless. Main thread only, like UIKit's calls.
 #include <memory>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/ApplicationDelegate.h"
 
 namespace tessaly {
@@ -16,7 +17,8 @@ class ExpoBrownfieldAppDelegate : public platform::ApplicationDelegate {
 public:
   ExpoBrownfieldAppDelegate();
 
-#define TESSALY_DECLARE_FORWARDED_CALLBACK(Kind, Result, name, Parameters, Arguments) Result name Parameters override;
+#define TESSALY_DECLARE_FORWARDED_CALLBACK(Kind, Result, name, Parameters, Arguments) \
+  MAIN_THREAD_ONLY Result name Parameters override;
   PLATFORM_APPLICATION_DELEGATE_CALLBACKS(TESSALY_DECLARE_FORWARDED_CALLBACK)
 #undef TESSALY_DECLARE_FORWARDED_CALLBACK
 };

@@ -6,16 +6,18 @@
 // whichever comes first). The observers live on the default notification
 // center, on the main operation queue, and are all removed once healthy.
 // Main thread only.
+#include "platform/dispatch/ThreadRestriction.h"
+
 namespace tessaly::LaunchHealth {
 
 enum class LaunchedIn { Foreground, Background };
 
 // Once per launch, after React Native has been started. A second launch
 // first removes the observers of the one before.
-void startLaunchHealth(LaunchedIn launchedIn);
+MAIN_THREAD_ONLY void startLaunchHealth(LaunchedIn launchedIn);
 
 // The observers' work; exposed for the launch's own use.
-void foregroundReached();
-void markHealthy();
+MAIN_THREAD_ONLY void foregroundReached();
+MAIN_THREAD_ONLY void markHealthy();
 
 }  // namespace tessaly::LaunchHealth

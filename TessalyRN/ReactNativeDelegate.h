@@ -5,16 +5,17 @@
 // the bundle's other ".jsbundle" files listed). Main thread only.
 #include <optional>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/modulehost/ExpoReactNativeFactoryDelegate.h"
 
 namespace tessaly {
 
 class ReactNativeDelegate : public platform::ExpoReactNativeFactoryDelegate {
 public:
-  std::optional<platform::URL> bundleURL() override;
+  MAIN_THREAD_ONLY std::optional<platform::URL> bundleURL() override;
   // The bridge's own URL when it has one, else this delegate's bundleURL()
   // (virtually, so a subclass's bundle location is used).
-  std::optional<platform::URL> sourceURLForBridge(const platform::Bridge& bridge) override;
+  MAIN_THREAD_ONLY std::optional<platform::URL> sourceURLForBridge(const platform::Bridge& bridge) override;
 };
 
 }  // namespace tessaly

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/JsonFwd.h"
 #include "platform/reactnative/ReactNativeFactory.h"
 #include "platform/runtime/RuntimeObject.h"
@@ -42,18 +43,18 @@ public:
   ~ReactNativeHostManager() override = default;
 
   // Prepares the first instance, once per process. Main thread only.
-  virtual void initialize();
+  MAIN_THREAD_ONLY virtual void initialize();
   // The root view for `moduleName`; React Native itself always starts with
   // "main". Initial properties and launch options pass on unchanged. May
   // fail with a LoadViewError (LoadViewError.h); this class's own load never
   // does, a subclass's may. Main thread only.
-  virtual std::shared_ptr<platform::View> loadView(const std::string& moduleName,
+  MAIN_THREAD_ONLY virtual std::shared_ptr<platform::View> loadView(const std::string& moduleName,
                                                    const std::optional<platform::Json>& initialProps,
                                                    const std::optional<platform::Json>& launchOptions);
   // Main thread only.
-  virtual void initializeInstance();
+  MAIN_THREAD_ONLY virtual void initializeInstance();
   // Main thread only.
-  virtual void cleanupPreviousInstance();
+  MAIN_THREAD_ONLY virtual void cleanupPreviousInstance();
 
   const std::shared_ptr<platform::ReactNativeFactoryDelegate>& reactNativeDelegate() const {
     return reactNativeDelegate_;

@@ -39,9 +39,9 @@ public:
   explicit ReactNativeViewController(const platform::Coder& coder);
   ReactNativeViewController(const std::optional<std::string>& nibName, const platform::Bundle* bundle);
 
-  const std::string& moduleName() const { CHECK_ON_MAIN_THREAD(); return moduleName_; }
-  const std::optional<platform::Json>& initialProps() const { CHECK_ON_MAIN_THREAD(); return initialProps_; }
-  const std::optional<platform::Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
+  MAIN_THREAD_ONLY const std::string& moduleName() const { CHECK_ON_MAIN_THREAD(); return moduleName_; }
+  MAIN_THREAD_ONLY const std::optional<platform::Json>& initialProps() const { CHECK_ON_MAIN_THREAD(); return initialProps_; }
+  MAIN_THREAD_ONLY const std::optional<platform::Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
 
   // Any thread: the notification handlers run on the posting thread.
   virtual void popToNative(const platform::Notification& notification);

@@ -25,28 +25,28 @@ class TessalyRNAppDelegate final : public ExpoBrownfieldAppDelegate {
 public:
   TessalyRNAppDelegate() = default;
 
-  bool didFinishLaunching(platform::Application& app, const std::optional<platform::LaunchOptions>& options) override;
-  bool openURL(platform::Application& app, const platform::URL& url,
+  MAIN_THREAD_ONLY bool didFinishLaunching(platform::Application& app, const std::optional<platform::LaunchOptions>& options) override;
+  MAIN_THREAD_ONLY bool openURL(platform::Application& app, const platform::URL& url,
                const platform::OpenURLOptions& options) override;
-  bool continueUserActivity(platform::Application& app, const platform::UserActivity& activity,
+  MAIN_THREAD_ONLY bool continueUserActivity(platform::Application& app, const platform::UserActivity& activity,
                             platform::RestorationHandler handler) override;
-  std::optional<platform::SceneConfiguration> configurationForConnecting(
+  MAIN_THREAD_ONLY std::optional<platform::SceneConfiguration> configurationForConnecting(
       platform::Application& app, const platform::SceneSession& session,
       const platform::SceneConnectionOptions& options) override;
 
-  const std::shared_ptr<platform::Window>& window() const { CHECK_ON_MAIN_THREAD(); return window_; }
-  void setWindow(std::shared_ptr<platform::Window> window) { CHECK_ON_MAIN_THREAD(); window_ = std::move(window); }
-  const std::shared_ptr<platform::ExpoReactNativeFactoryDelegate>& reactNativeDelegate() const {
+  MAIN_THREAD_ONLY const std::shared_ptr<platform::Window>& window() const { CHECK_ON_MAIN_THREAD(); return window_; }
+  MAIN_THREAD_ONLY void setWindow(std::shared_ptr<platform::Window> window) { CHECK_ON_MAIN_THREAD(); window_ = std::move(window); }
+  MAIN_THREAD_ONLY const std::shared_ptr<platform::ExpoReactNativeFactoryDelegate>& reactNativeDelegate() const {
     CHECK_ON_MAIN_THREAD();
     return reactNativeDelegate_;
   }
-  const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const {
+  MAIN_THREAD_ONLY const std::shared_ptr<platform::ReactNativeFactory>& reactNativeFactory() const {
     CHECK_ON_MAIN_THREAD();
     return reactNativeFactory_;
   }
 
-  void setValueForKey(const std::string& key, std::any value) override;
-  std::any valueForKey(const std::string& key) const override;
+  MAIN_THREAD_ONLY void setValueForKey(const std::string& key, std::any value) override;
+  MAIN_THREAD_ONLY std::any valueForKey(const std::string& key) const override;
 
 private:
   void registerFonts();

@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "TessalyRN/ReactNativeDelegate.h"
+#include "platform/dispatch/ThreadRestriction.h"
 
 namespace tessaly {
 
 class TessalyRNReactNativeDelegate final : public ReactNativeDelegate {
 public:
-  void customizeRootView(const std::shared_ptr<platform::RootView>& rootView) override;
+  MAIN_THREAD_ONLY void customizeRootView(const std::shared_ptr<platform::RootView>& rootView) override;
 };
 
 }  // namespace tessaly

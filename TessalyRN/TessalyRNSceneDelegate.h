@@ -24,33 +24,33 @@ class TessalyRNSceneDelegate final : public platform::SceneDelegate {
 public:
   TessalyRNSceneDelegate() = default;
 
-  void willConnect(const std::shared_ptr<platform::Scene>& scene, const platform::SceneSession& session,
+  MAIN_THREAD_ONLY void willConnect(const std::shared_ptr<platform::Scene>& scene, const platform::SceneSession& session,
                    const platform::SceneConnectionOptions& options) override;
-  void openURLContexts(const std::shared_ptr<platform::Scene>& scene,
+  MAIN_THREAD_ONLY void openURLContexts(const std::shared_ptr<platform::Scene>& scene,
                        const std::vector<platform::URLContext>& contexts) override;
-  void continueUserActivity(const std::shared_ptr<platform::Scene>& scene,
+  MAIN_THREAD_ONLY void continueUserActivity(const std::shared_ptr<platform::Scene>& scene,
                             const platform::UserActivity& activity) override;
-  void performActionForShortcutItem(const std::shared_ptr<platform::WindowScene>& scene,
+  MAIN_THREAD_ONLY void performActionForShortcutItem(const std::shared_ptr<platform::WindowScene>& scene,
                                     const platform::ShortcutItem& item,
                                     std::function<void(bool)> completion) override;
 
   // Adds the observer of UIScene's will-connect notification (main operation
   // queue), replacing the token of an earlier one. Called by the launch.
-  static void installTakeoverObserver();
-  static void takeOverScene(const platform::Notification& notification);
+  MAIN_THREAD_ONLY static void installTakeoverObserver();
+  MAIN_THREAD_ONLY static void takeOverScene(const platform::Notification& notification);
 
-  void attachWindow(const std::shared_ptr<platform::WindowScene>& scene);
+  MAIN_THREAD_ONLY void attachWindow(const std::shared_ptr<platform::WindowScene>& scene);
 
   // The application's delegate when it is a TessalyRNAppDelegate, looked up
   // anew at every use.
-  static std::shared_ptr<TessalyRNAppDelegate> currentAppDelegate();
+  MAIN_THREAD_ONLY static std::shared_ptr<TessalyRNAppDelegate> currentAppDelegate();
   // The open-in-place key always; source application and annotation only
   // when the context carries them.
-  static platform::OpenURLOptions openURLOptions(const platform::URLContextOptions& options);
+  MAIN_THREAD_ONLY static platform::OpenURLOptions openURLOptions(const platform::URLContextOptions& options);
 
-  const std::shared_ptr<platform::Window>& window() const { CHECK_ON_MAIN_THREAD(); return window_; }
-  void setValueForKey(const std::string& key, std::any value) override;
-  std::any valueForKey(const std::string& key) const override;
+  MAIN_THREAD_ONLY const std::shared_ptr<platform::Window>& window() const { CHECK_ON_MAIN_THREAD(); return window_; }
+  MAIN_THREAD_ONLY void setValueForKey(const std::string& key, std::any value) override;
+  MAIN_THREAD_ONLY std::any valueForKey(const std::string& key) const override;
   // Any thread: a fixed text.
   std::string description() const override;
 

@@ -71,15 +71,36 @@ function(tessaly_check_folder_sources)
   endforeach()
 endfunction()
 
-# tessaly_add_component(<name>)
+# tessaly_add_component(<name> USES <folders...>)
 # One component folder of the framework: an object library of the .cpp files
 # in the calling folder (not its subfolders), linked into the framework by
-# name in TessalyRN/CMakeLists.txt. Headers are included from the project
-# root ("ActivityController/...", "platform/...").
+# its folder in the USES of TessalyRN/CMakeLists.txt. Headers are included
+# from the project root ("ActivityController/...", "platform/..."); USES
+# names every folder they include and links its library
+# (cmake/TessalyLayering.cmake).
 function(tessaly_add_component name)
+  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  tessaly_layer_folder(${folder} component TARGET ${name} USES ${ARG_USES})
+  string(REPLACE "/" "_" var ${folder})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
+  target_link_libraries(${name} PUBLIC ${${var}_LINKS} nlohmann_json::nlohmann_json Threads::Threads)
   tessaly_precompile_headers(${name} LIBRARY)
+endfunction()
+
+# tessaly_add_contract(<name> [USES <folders...>])
+# A folder of headers alone that the framework's components and the
+# extension both include (what they must agree on): an interface library of
+# kind contract (cmake/TessalyLayering.cmake), below both. A folder that
+# includes it names it in its USES.
+function(tessaly_add_contract name)
+  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  tessaly_layer_folder(${folder} contract TARGET ${name} USES ${ARG_USES})
+  string(REPLACE "/" "_" var ${folder})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} INTERFACE ${${var}_LINKS})
 endfunction()

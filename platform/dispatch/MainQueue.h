@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/dispatch/TaskQueue.h"
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/locking/Mutex.h"
 
 namespace platform {
@@ -34,10 +35,10 @@ public:
 
   // Main thread only (checked). Runs queued tasks until none is left,
   // including tasks that the run tasks post; returns how many ran.
-  std::size_t runUntilIdle();
+  MAIN_THREAD_ONLY std::size_t runUntilIdle();
   // Main thread only (checked). Runs the first queued task, if any. Only
   // tests use it.
-  bool runOne();
+  MAIN_THREAD_ONLY bool runOne();
 
 private:
   MainQueue() = default;

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "platform/dispatch/ThreadRestriction.h"
+
 namespace platform {
 
 inline constexpr std::chrono::milliseconds kShutdownBound{5'000};
@@ -35,6 +37,6 @@ private:
 // Main thread only. Gives how many of the executor's workers were still
 // running a task when `bound` (real time) had passed; they stay owned by the
 // executor, which lives for the process.
-std::size_t shutDownPlatform(std::chrono::milliseconds bound = kShutdownBound);
+MAIN_THREAD_ONLY std::size_t shutDownPlatform(std::chrono::milliseconds bound = kShutdownBound);
 
 }  // namespace platform

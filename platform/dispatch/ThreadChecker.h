@@ -11,8 +11,8 @@
 // where that queue runs its tasks (TaskQueue::isCurrent: a serial queue's
 // own tasks; for the main queue, the main thread). It holds its queue weakly:
 // a check after the queue has gone fails. Headers mark the restricted
-// entries in fixed words, and scripts/check-threads.sh keeps each marked
-// entry checked (the words are listed there).
+// entries (platform/dispatch/ThreadRestriction.h), and scripts/check-code.py
+// keeps each marked entry checked.
 // The checks are lock-free and allocate only on the way to the stop.
 // assertMainThread() (Fatal.h) stays what the system's queued blocks assert,
 // with its own fixed text; entries use the checks here.
@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/dispatch/TaskQueue.h"
+#include "platform/dispatch/ThreadRestriction.h"
 
 namespace platform {
 

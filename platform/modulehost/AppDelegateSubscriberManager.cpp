@@ -1,5 +1,6 @@
 #include "platform/modulehost/AppDelegateSubscriberManager.h"
 
+#include <deque>
 #include <mutex>
 
 #include "platform/dispatch/ThreadChecker.h"
@@ -62,22 +63,27 @@ private:
     MutexLock lock(mutex_);
     ++pending_;
   }
+  // The values are combined in the order they came, once the last has,
+  // with the lock released: combine_ is the caller's.
   void release() {
     std::function<void(T)> done;
     T value{};
+    std::deque<T> values;
     {
       MutexLock lock(mutex_);
       if (--pending_ != 0 || !done_) return;
       done = std::move(done_);
       done_ = nullptr;
-      value = value_;
+      value = std::move(value_);
+      values = std::move(delivered_);
     }
+    for (auto& delivered : values) value = combine_(std::move(value), std::move(delivered));
     done(std::move(value));
   }
   void deliver(T value) {
     {
       MutexLock lock(mutex_);
-      value_ = combine_(std::move(value_), std::move(value));
+      delivered_.push_back(std::move(value));
     }
     release();
   }
@@ -85,6 +91,7 @@ private:
   Mutex mutex_;
   std::function<void(T)> done_;
   T value_ GUARDED_BY(mutex_);
+  std::deque<T> delivered_ GUARDED_BY(mutex_);
   Combine combine_;
   long pending_ GUARDED_BY(mutex_) = 1;
 };

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
 namespace platform {
@@ -39,7 +40,8 @@ public:
   using RestorationHandler = AppDelegateSubscriber::RestorationHandler;
   using BoolCompletion = AppDelegateSubscriber::BoolCompletion;
 
-#define PLATFORM_DECLARE_MANAGER_CALLBACK(Kind, Result, name, Parameters, Arguments) static Result name Parameters;
+#define PLATFORM_DECLARE_MANAGER_CALLBACK(Kind, Result, name, Parameters, Arguments) \
+  MAIN_THREAD_ONLY static Result name Parameters;
   PLATFORM_APPLICATION_DELEGATE_CALLBACKS(PLATFORM_DECLARE_MANAGER_CALLBACK)
 #undef PLATFORM_DECLARE_MANAGER_CALLBACK
 };

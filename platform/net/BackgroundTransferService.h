@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/dispatch/Shutdown.h"
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/locking/Mutex.h"
 #include "platform/net/BackgroundTaskRecord.h"
 #include "platform/net/BackgroundTaskStore.h"
@@ -72,7 +73,7 @@ public:
   std::vector<std::string> identifiersWithWaitingEvents() EXCLUDES(mutex_);
   // Main thread only. Hands the application delegate the background events of
   // `identifier`, with a completion handler that the service counts.
-  void deliverEventsToApplication(const std::string& identifier, std::function<void()> onCompleted = nullptr);
+  MAIN_THREAD_ONLY void deliverEventsToApplication(const std::string& identifier, std::function<void()> onCompleted = nullptr);
   std::int64_t completionHandlerCalls(const std::string& identifier) EXCLUDES(mutex_);
 
   // The URLs of the tasks of `identifier` that no session has received yet.

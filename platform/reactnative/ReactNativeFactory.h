@@ -30,10 +30,10 @@ class ReactNativeFactory : public RuntimeObject, public std::enable_shared_from_
 public:
   explicit ReactNativeFactory(const std::shared_ptr<ReactNativeFactoryDelegate>& delegate) : delegate_(delegate) {}
 
-  std::shared_ptr<ReactNativeFactoryDelegate> delegate() const { CHECK_ON_MAIN_THREAD(); return delegate_.lock(); }
-  const std::shared_ptr<RootViewFactory>& rootViewFactory();
+  MAIN_THREAD_ONLY std::shared_ptr<ReactNativeFactoryDelegate> delegate() const { CHECK_ON_MAIN_THREAD(); return delegate_.lock(); }
+  MAIN_THREAD_ONLY const std::shared_ptr<RootViewFactory>& rootViewFactory();
 
-  void startReactNative(const std::string& moduleName, const std::shared_ptr<Window>& window,
+  MAIN_THREAD_ONLY void startReactNative(const std::string& moduleName, const std::shared_ptr<Window>& window,
                         const std::optional<LaunchOptions>& launchOptions);
 
   // Any thread, like every recorder.

@@ -20,18 +20,18 @@ class RootView;
 
 class ReactNativeFactoryDelegate : public RuntimeObject {
 public:
-  virtual std::optional<URL> bundleURL() { CHECK_ON_MAIN_THREAD(); return std::nullopt; }
-  virtual std::optional<URL> sourceURLForBridge(const Bridge& bridge) {
+  MAIN_THREAD_ONLY virtual std::optional<URL> bundleURL() { CHECK_ON_MAIN_THREAD(); return std::nullopt; }
+  MAIN_THREAD_ONLY virtual std::optional<URL> sourceURLForBridge(const Bridge& bridge) {
     CHECK_ON_MAIN_THREAD();
     return bridge.bundleURL ? bridge.bundleURL : bundleURL();
   }
-  virtual void customizeRootView(const std::shared_ptr<RootView>& rootView) { CHECK_ON_MAIN_THREAD(); }
+  MAIN_THREAD_ONLY virtual void customizeRootView(const std::shared_ptr<RootView>& rootView) { CHECK_ON_MAIN_THREAD(); }
 
-  const std::shared_ptr<AppDependencyProvider>& dependencyProvider() const {
+  MAIN_THREAD_ONLY const std::shared_ptr<AppDependencyProvider>& dependencyProvider() const {
     CHECK_ON_MAIN_THREAD();
     return dependencyProvider_;
   }
-  void setDependencyProvider(std::shared_ptr<AppDependencyProvider> provider) {
+  MAIN_THREAD_ONLY void setDependencyProvider(std::shared_ptr<AppDependencyProvider> provider) {
     CHECK_ON_MAIN_THREAD();
     dependencyProvider_ = std::move(provider);
   }

@@ -26,16 +26,16 @@ public:
         launchOptions_(std::move(launchOptions)),
         host_(std::move(host)) {}
 
-  const std::string& moduleName() const { CHECK_ON_MAIN_THREAD(); return moduleName_; }
-  const std::optional<Json>& initialProperties() const { CHECK_ON_MAIN_THREAD(); return initialProperties_; }
-  const std::optional<Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
-  std::shared_ptr<ReactHost> host() const { CHECK_ON_MAIN_THREAD(); return host_.lock(); }
+  MAIN_THREAD_ONLY const std::string& moduleName() const { CHECK_ON_MAIN_THREAD(); return moduleName_; }
+  MAIN_THREAD_ONLY const std::optional<Json>& initialProperties() const { CHECK_ON_MAIN_THREAD(); return initialProperties_; }
+  MAIN_THREAD_ONLY const std::optional<Json>& launchOptions() const { CHECK_ON_MAIN_THREAD(); return launchOptions_; }
+  MAIN_THREAD_ONLY std::shared_ptr<ReactHost> host() const { CHECK_ON_MAIN_THREAD(); return host_.lock(); }
 
-  const std::shared_ptr<View>& loadingView() const { CHECK_ON_MAIN_THREAD(); return loadingView_; }
-  void setLoadingView(std::shared_ptr<View> view) { CHECK_ON_MAIN_THREAD(); loadingView_ = std::move(view); }
-  std::any valueForKey(const std::string& key) const override;
+  MAIN_THREAD_ONLY const std::shared_ptr<View>& loadingView() const { CHECK_ON_MAIN_THREAD(); return loadingView_; }
+  MAIN_THREAD_ONLY void setLoadingView(std::shared_ptr<View> view) { CHECK_ON_MAIN_THREAD(); loadingView_ = std::move(view); }
+  MAIN_THREAD_ONLY std::any valueForKey(const std::string& key) const override;
 
-  void contentDidAppear();
+  MAIN_THREAD_ONLY void contentDidAppear();
 
 private:
   const std::string moduleName_;

@@ -38,21 +38,21 @@ public:
   RootViewFactory(std::weak_ptr<ReactNativeFactoryDelegate> delegate, HostMaker makeHost)
       : delegate_(std::move(delegate)), makeHost_(std::move(makeHost)) {}
 
-  void setValueForKey(const std::string& key, std::any value) override;
-  std::any valueForKey(const std::string& key) const override;
+  MAIN_THREAD_ONLY void setValueForKey(const std::string& key, std::any value) override;
+  MAIN_THREAD_ONLY std::any valueForKey(const std::string& key) const override;
 
-  std::shared_ptr<ReactHost> reactHost() const { CHECK_ON_MAIN_THREAD(); return host_; }
+  MAIN_THREAD_ONLY std::shared_ptr<ReactHost> reactHost() const { CHECK_ON_MAIN_THREAD(); return host_; }
   // The running host, started when there is none.
-  std::shared_ptr<ReactHost> ensureHost();
+  MAIN_THREAD_ONLY std::shared_ptr<ReactHost> ensureHost();
 
-  std::shared_ptr<RootView> viewWithModuleName(const std::string& moduleName,
+  MAIN_THREAD_ONLY std::shared_ptr<RootView> viewWithModuleName(const std::string& moduleName,
                                                const std::optional<Json>& initialProperties,
                                                const std::optional<Json>& launchOptions);
 
   // Any thread, like every recorder.
   static CallRecorder<RootViewRequest>& requests();
   // The next view request of any factory throws RootViewError(description).
-  static void failNextView(std::string description);
+  MAIN_THREAD_ONLY static void failNextView(std::string description);
 
 private:
   const std::weak_ptr<ReactNativeFactoryDelegate> delegate_;

@@ -28,9 +28,9 @@ public:
   }
   ~HostingController() override;
 
-  const std::shared_ptr<ContentView>& rootView() const { CHECK_ON_MAIN_THREAD(); return rootView_; }
+  MAIN_THREAD_ONLY const std::shared_ptr<ContentView>& rootView() const { CHECK_ON_MAIN_THREAD(); return rootView_; }
   // The wrapped controller; none before the view loads.
-  const std::shared_ptr<ViewController>& hostedController() const { CHECK_ON_MAIN_THREAD(); return hosted_; }
+  MAIN_THREAD_ONLY const std::shared_ptr<ViewController>& hostedController() const { CHECK_ON_MAIN_THREAD(); return hosted_; }
   // Any thread, as dismissal is.
   int dismissCount() const { return dismissal_->count.load(); }
 

@@ -50,13 +50,13 @@ public:
 
   // The key window and every window that was made key and visible (held
   // weakly: a window lives as long as its owner keeps it). Main thread only.
-  std::shared_ptr<Window> keyWindow() const;
+  MAIN_THREAD_ONLY std::shared_ptr<Window> keyWindow() const;
   void setKeyWindow(const std::shared_ptr<Window>& window);
   std::vector<std::shared_ptr<Window>> windows() const;
 
   // The connected scenes, in connection order (window scenes are
   // WindowScene objects); Scene keeps the list. Main thread only.
-  std::vector<std::shared_ptr<Scene>> connectedScenes() const {
+  MAIN_THREAD_ONLY std::vector<std::shared_ptr<Scene>> connectedScenes() const {
     CHECK_ON_MAIN_THREAD();
     return Scene::connectedScenes();
   }

@@ -14,8 +14,8 @@ namespace platform {
 
 class GestureRecognizer : public RuntimeObject {
 public:
-  bool isEnabled() const { CHECK_ON_MAIN_THREAD(); return enabled_; }
-  void setEnabled(bool enabled) { CHECK_ON_MAIN_THREAD(); enabled_ = enabled; }
+  MAIN_THREAD_ONLY bool isEnabled() const { CHECK_ON_MAIN_THREAD(); return enabled_; }
+  MAIN_THREAD_ONLY void setEnabled(bool enabled) { CHECK_ON_MAIN_THREAD(); enabled_ = enabled; }
   // "tap", "pan", "screenEdgePan", "longPress", "pinch", "swipe".
   virtual std::string kind() const = 0;
 
@@ -25,35 +25,35 @@ private:
 
 class TapGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "tap"; }
+  MAIN_THREAD_ONLY std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "tap"; }
 };
 
 class PanGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "pan"; }
+  MAIN_THREAD_ONLY std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "pan"; }
 };
 
 class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
 public:
-  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "screenEdgePan"; }
+  MAIN_THREAD_ONLY std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "screenEdgePan"; }
 };
 
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "longPress"; }
+  MAIN_THREAD_ONLY std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "longPress"; }
 };
 
 class PinchGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "pinch"; }
+  MAIN_THREAD_ONLY std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "pinch"; }
 };
 
 class SwipeGestureRecognizer : public GestureRecognizer {
 public:
-  std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "swipe"; }
+  MAIN_THREAD_ONLY std::string kind() const override { CHECK_ON_MAIN_THREAD(); return "swipe"; }
 };
 
 // The recogniser of `kind` (one of the names above); none for another name.
-std::shared_ptr<GestureRecognizer> makeGestureRecognizer(const std::string& kind);
+MAIN_THREAD_ONLY std::shared_ptr<GestureRecognizer> makeGestureRecognizer(const std::string& kind);
 
 }  // namespace platform

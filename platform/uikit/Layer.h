@@ -6,6 +6,7 @@
 // View::layer(); it refers to its view and must not outlive it. Main thread
 // only, like its view.
 #include "platform/coregraphics/BitmapContext.h"
+#include "platform/dispatch/ThreadRestriction.h"
 
 namespace platform {
 
@@ -17,7 +18,7 @@ public:
 
   // Draws into the context in its current transform; the context's
   // transform is the same afterwards.
-  void renderInContext(BitmapContext& context) const;
+  MAIN_THREAD_ONLY void renderInContext(BitmapContext& context) const;
 
 private:
   const View& view_;

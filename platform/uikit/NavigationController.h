@@ -29,21 +29,21 @@ enum class Animated { No, Yes };
 
 class NavigationController : public ViewController {
 public:
-  static std::shared_ptr<NavigationController> make(std::shared_ptr<ViewController> root = nullptr);
+  MAIN_THREAD_ONLY static std::shared_ptr<NavigationController> make(std::shared_ptr<ViewController> root = nullptr);
 
-  const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { CHECK_ON_MAIN_THREAD(); return stack_; }
-  std::shared_ptr<ViewController> topViewController() const;
+  MAIN_THREAD_ONLY const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { CHECK_ON_MAIN_THREAD(); return stack_; }
+  MAIN_THREAD_ONLY std::shared_ptr<ViewController> topViewController() const;
 
-  void pushViewController(const std::shared_ptr<ViewController>& controller, Animated animated);
+  MAIN_THREAD_ONLY void pushViewController(const std::shared_ptr<ViewController>& controller, Animated animated);
   // None when only the root (or nothing) is left.
-  std::shared_ptr<ViewController> popViewController(Animated animated);
+  MAIN_THREAD_ONLY std::shared_ptr<ViewController> popViewController(Animated animated);
 
-  const std::shared_ptr<GestureRecognizer>& interactivePopGestureRecognizer() const {
+  MAIN_THREAD_ONLY const std::shared_ptr<GestureRecognizer>& interactivePopGestureRecognizer() const {
     CHECK_ON_MAIN_THREAD();
     return interactivePop_;
   }
 
-  CallRecorder<NavigationTransition>& transitions() { CHECK_ON_MAIN_THREAD(); return transitions_; }
+  MAIN_THREAD_ONLY CallRecorder<NavigationTransition>& transitions() { CHECK_ON_MAIN_THREAD(); return transitions_; }
 
 protected:
   void loadView() override;

@@ -26,19 +26,19 @@ class Scene : public RuntimeObject, public std::enable_shared_from_this<Scene> {
 public:
   explicit Scene(SceneSession session) : session_(std::move(session)) {}
 
-  const SceneSession& session() const { CHECK_ON_MAIN_THREAD(); return session_; }
+  MAIN_THREAD_ONLY const SceneSession& session() const { CHECK_ON_MAIN_THREAD(); return session_; }
 
-  const std::shared_ptr<RuntimeObject>& delegate() const { CHECK_ON_MAIN_THREAD(); return delegate_; }
-  void setDelegate(std::shared_ptr<RuntimeObject> delegate) { CHECK_ON_MAIN_THREAD(); delegate_ = std::move(delegate); }
+  MAIN_THREAD_ONLY const std::shared_ptr<RuntimeObject>& delegate() const { CHECK_ON_MAIN_THREAD(); return delegate_; }
+  MAIN_THREAD_ONLY void setDelegate(std::shared_ptr<RuntimeObject> delegate) { CHECK_ON_MAIN_THREAD(); delegate_ = std::move(delegate); }
 
-  SceneActivationState activationState() const { CHECK_ON_MAIN_THREAD(); return activationState_; }
-  void setActivationState(SceneActivationState state) { CHECK_ON_MAIN_THREAD(); activationState_ = state; }
+  MAIN_THREAD_ONLY SceneActivationState activationState() const { CHECK_ON_MAIN_THREAD(); return activationState_; }
+  MAIN_THREAD_ONLY void setActivationState(SceneActivationState state) { CHECK_ON_MAIN_THREAD(); activationState_ = state; }
 
-  static std::vector<std::shared_ptr<Scene>> connectedScenes();
+  MAIN_THREAD_ONLY static std::vector<std::shared_ptr<Scene>> connectedScenes();
   // The connected scene whose identity is `object`; none otherwise.
-  static std::shared_ptr<Scene> connectedScene(const void* object);
-  static void addConnectedScene(std::shared_ptr<Scene> scene);
-  static void removeConnectedScene(const Scene* scene);
+  MAIN_THREAD_ONLY static std::shared_ptr<Scene> connectedScene(const void* object);
+  MAIN_THREAD_ONLY static void addConnectedScene(std::shared_ptr<Scene> scene);
+  MAIN_THREAD_ONLY static void removeConnectedScene(const Scene* scene);
 
 private:
   const SceneSession session_;

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/SceneConnectionOptions.h"
 #include "platform/uikit/SceneSession.h"
 #include "platform/uikit/WindowScene.h"
@@ -59,13 +60,13 @@ struct SceneConnectionRequest {
 
 class SceneEvents {
 public:
-  static std::shared_ptr<Scene> connect(const SceneConnectionRequest& request);
-  static void disconnect(const std::shared_ptr<Scene>& scene);
-  static void setActivationState(const std::shared_ptr<Scene>& scene, SceneActivationState state);
+  MAIN_THREAD_ONLY static std::shared_ptr<Scene> connect(const SceneConnectionRequest& request);
+  MAIN_THREAD_ONLY static void disconnect(const std::shared_ptr<Scene>& scene);
+  MAIN_THREAD_ONLY static void setActivationState(const std::shared_ptr<Scene>& scene, SceneActivationState state);
 
-  static void openURLContexts(const std::shared_ptr<Scene>& scene, const std::vector<URLContext>& contexts);
-  static void continueUserActivity(const std::shared_ptr<Scene>& scene, const UserActivity& activity);
-  static void performShortcutAction(const std::shared_ptr<WindowScene>& scene, const ShortcutItem& item,
+  MAIN_THREAD_ONLY static void openURLContexts(const std::shared_ptr<Scene>& scene, const std::vector<URLContext>& contexts);
+  MAIN_THREAD_ONLY static void continueUserActivity(const std::shared_ptr<Scene>& scene, const UserActivity& activity);
+  MAIN_THREAD_ONLY static void performShortcutAction(const std::shared_ptr<WindowScene>& scene, const ShortcutItem& item,
                                     std::function<void(bool)> completion);
 };
 

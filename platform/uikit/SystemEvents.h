@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/ApplicationDelegate.h"
 
 namespace platform {
@@ -47,22 +48,22 @@ public:
   // application's delegate (the application object is created on first
   // use). None, and no delegate change, when
   // the class is missing or its instances are not application delegates.
-  static std::shared_ptr<ApplicationDelegate> installDelegate(const std::string& className);
-  static std::shared_ptr<ApplicationDelegate> delegate();
+  MAIN_THREAD_ONLY static std::shared_ptr<ApplicationDelegate> installDelegate(const std::string& className);
+  MAIN_THREAD_ONLY static std::shared_ptr<ApplicationDelegate> delegate();
 
   // Returns the launch's answer: will- and did-finish-launching both true
   // (true without a delegate).
-  static bool launch(const std::optional<LaunchOptions>& options, LaunchPlacement placement);
-  static void resignActive();
-  static void enterBackground();
-  static void enterForeground();
-  static void becomeActive();
-  static void terminate();
-  static void memoryWarning();
+  MAIN_THREAD_ONLY static bool launch(const std::optional<LaunchOptions>& options, LaunchPlacement placement);
+  MAIN_THREAD_ONLY static void resignActive();
+  MAIN_THREAD_ONLY static void enterBackground();
+  MAIN_THREAD_ONLY static void enterForeground();
+  MAIN_THREAD_ONLY static void becomeActive();
+  MAIN_THREAD_ONLY static void terminate();
+  MAIN_THREAD_ONLY static void memoryWarning();
 
-  static bool openURL(const URL& url, const OpenURLOptions& options = Json::object());
-  static bool continueUserActivity(const UserActivity& activity, RestorationHandler handler = nullptr);
-  static std::optional<SceneConfiguration> configurationForConnecting(const SceneSession& session,
+  MAIN_THREAD_ONLY static bool openURL(const URL& url, const OpenURLOptions& options = Json::object());
+  MAIN_THREAD_ONLY static bool continueUserActivity(const UserActivity& activity, RestorationHandler handler = nullptr);
+  MAIN_THREAD_ONLY static std::optional<SceneConfiguration> configurationForConnecting(const SceneSession& session,
                                                                       const SceneConnectionOptions& options = {});
 };
 

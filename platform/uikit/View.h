@@ -22,33 +22,33 @@ class Layer;
 class View : public RuntimeObject, public std::enable_shared_from_this<View> {
 public:
   explicit View(Rect frame = {}) : frame_(frame) {}
-  static std::shared_ptr<View> make(Rect frame = {}) { CHECK_ON_MAIN_THREAD(); return std::make_shared<View>(frame); }
+  MAIN_THREAD_ONLY static std::shared_ptr<View> make(Rect frame = {}) { CHECK_ON_MAIN_THREAD(); return std::make_shared<View>(frame); }
 
-  Rect frame() const { CHECK_ON_MAIN_THREAD(); return frame_; }
-  void setFrame(Rect frame) { CHECK_ON_MAIN_THREAD(); frame_ = frame; }
-  Rect bounds() const { CHECK_ON_MAIN_THREAD(); return {0, 0, frame_.width, frame_.height}; }
+  MAIN_THREAD_ONLY Rect frame() const { CHECK_ON_MAIN_THREAD(); return frame_; }
+  MAIN_THREAD_ONLY void setFrame(Rect frame) { CHECK_ON_MAIN_THREAD(); frame_ = frame; }
+  MAIN_THREAD_ONLY Rect bounds() const { CHECK_ON_MAIN_THREAD(); return {0, 0, frame_.width, frame_.height}; }
 
-  bool isHidden() const { CHECK_ON_MAIN_THREAD(); return hidden_; }
-  void setHidden(bool hidden) { CHECK_ON_MAIN_THREAD(); hidden_ = hidden; }
+  MAIN_THREAD_ONLY bool isHidden() const { CHECK_ON_MAIN_THREAD(); return hidden_; }
+  MAIN_THREAD_ONLY void setHidden(bool hidden) { CHECK_ON_MAIN_THREAD(); hidden_ = hidden; }
 
-  const std::optional<ColorRGBA>& backgroundColor() const { CHECK_ON_MAIN_THREAD(); return backgroundColor_; }
-  void setBackgroundColor(std::optional<ColorRGBA> color) { CHECK_ON_MAIN_THREAD(); backgroundColor_ = color; }
+  MAIN_THREAD_ONLY const std::optional<ColorRGBA>& backgroundColor() const { CHECK_ON_MAIN_THREAD(); return backgroundColor_; }
+  MAIN_THREAD_ONLY void setBackgroundColor(std::optional<ColorRGBA> color) { CHECK_ON_MAIN_THREAD(); backgroundColor_ = color; }
 
-  const std::vector<std::shared_ptr<View>>& subviews() const { CHECK_ON_MAIN_THREAD(); return subviews_; }
-  std::shared_ptr<View> superview() const { CHECK_ON_MAIN_THREAD(); return superview_.lock(); }
+  MAIN_THREAD_ONLY const std::vector<std::shared_ptr<View>>& subviews() const { CHECK_ON_MAIN_THREAD(); return subviews_; }
+  MAIN_THREAD_ONLY std::shared_ptr<View> superview() const { CHECK_ON_MAIN_THREAD(); return superview_.lock(); }
   // Moves `view` from its old superview (if any) to the end of this one's.
-  void addSubview(const std::shared_ptr<View>& view);
-  void removeFromSuperview();
+  MAIN_THREAD_ONLY void addSubview(const std::shared_ptr<View>& view);
+  MAIN_THREAD_ONLY void removeFromSuperview();
 
   // The view's layer (Layer.h), for rendering.
-  Layer layer() const;
+  MAIN_THREAD_ONLY Layer layer() const;
   // This view's own recognisers (not its subviews'); adding one twice keeps one entry.
-  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+  MAIN_THREAD_ONLY const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
     CHECK_ON_MAIN_THREAD();
     return gestureRecognizers_;
   }
-  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
-  void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  MAIN_THREAD_ONLY void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  MAIN_THREAD_ONLY void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
 
 private:
   Rect frame_;

@@ -19,35 +19,35 @@ class ViewController : public RuntimeObject, public std::enable_shared_from_this
 public:
   ViewController() = default;
 
-  const std::shared_ptr<View>& view();
-  void setView(std::shared_ptr<View> view) { CHECK_ON_MAIN_THREAD(); view_ = std::move(view); }
-  bool isViewLoaded() const { CHECK_ON_MAIN_THREAD(); return view_ != nullptr; }
+  MAIN_THREAD_ONLY const std::shared_ptr<View>& view();
+  MAIN_THREAD_ONLY void setView(std::shared_ptr<View> view) { CHECK_ON_MAIN_THREAD(); view_ = std::move(view); }
+  MAIN_THREAD_ONLY bool isViewLoaded() const { CHECK_ON_MAIN_THREAD(); return view_ != nullptr; }
 
   // The controller presented over this one, and the one this one was
   // presented by (held weakly). present() replaces an earlier presented one.
-  const std::shared_ptr<ViewController>& presentedViewController() const { CHECK_ON_MAIN_THREAD(); return presented_; }
-  std::shared_ptr<ViewController> presentingViewController() const {
+  MAIN_THREAD_ONLY const std::shared_ptr<ViewController>& presentedViewController() const { CHECK_ON_MAIN_THREAD(); return presented_; }
+  MAIN_THREAD_ONLY std::shared_ptr<ViewController> presentingViewController() const {
     CHECK_ON_MAIN_THREAD();
     return presenting_.lock();
   }
-  void present(std::shared_ptr<ViewController> controller);
-  void dismissPresented();
+  MAIN_THREAD_ONLY void present(std::shared_ptr<ViewController> controller);
+  MAIN_THREAD_ONLY void dismissPresented();
 
   // Orientation updates: how often this controller was told that its
   // supported orientations may have changed, and how often any code asked
   // the system to rotate to the device's orientation.
-  void setNeedsUpdateOfSupportedInterfaceOrientations() { CHECK_ON_MAIN_THREAD(); ++orientationUpdateRequests_; }
-  int orientationUpdateRequests() const { CHECK_ON_MAIN_THREAD(); return orientationUpdateRequests_; }
-  static void attemptRotationToDeviceOrientation();
-  static int rotationAttempts();
+  MAIN_THREAD_ONLY void setNeedsUpdateOfSupportedInterfaceOrientations() { CHECK_ON_MAIN_THREAD(); ++orientationUpdateRequests_; }
+  MAIN_THREAD_ONLY int orientationUpdateRequests() const { CHECK_ON_MAIN_THREAD(); return orientationUpdateRequests_; }
+  MAIN_THREAD_ONLY static void attemptRotationToDeviceOrientation();
+  MAIN_THREAD_ONLY static int rotationAttempts();
   // The nearest navigation controller that holds this controller or one of
   // its parents; none outside any navigation controller.
-  std::shared_ptr<NavigationController> navigationController() const;
-  std::shared_ptr<ViewController> parent() const { CHECK_ON_MAIN_THREAD(); return parent_.lock(); }
-  const std::vector<std::shared_ptr<ViewController>>& children() const { CHECK_ON_MAIN_THREAD(); return children_; }
+  MAIN_THREAD_ONLY std::shared_ptr<NavigationController> navigationController() const;
+  MAIN_THREAD_ONLY std::shared_ptr<ViewController> parent() const { CHECK_ON_MAIN_THREAD(); return parent_.lock(); }
+  MAIN_THREAD_ONLY const std::vector<std::shared_ptr<ViewController>>& children() const { CHECK_ON_MAIN_THREAD(); return children_; }
   // Makes `child` a child controller (its view is not placed anywhere).
-  void addChild(const std::shared_ptr<ViewController>& child);
-  void removeFromParent();
+  MAIN_THREAD_ONLY void addChild(const std::shared_ptr<ViewController>& child);
+  MAIN_THREAD_ONLY void removeFromParent();
 
 protected:
   virtual void loadView();

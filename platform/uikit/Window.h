@@ -17,26 +17,26 @@ class WindowScene;
 class Window : public View {
 public:
   explicit Window(Rect frame = {}) : View(frame) { setHidden(true); }
-  static std::shared_ptr<Window> make(Rect frame = {}) {
+  MAIN_THREAD_ONLY static std::shared_ptr<Window> make(Rect frame = {}) {
     CHECK_ON_MAIN_THREAD();
     return std::make_shared<Window>(frame);
   }
 
-  const std::shared_ptr<ViewController>& rootViewController() const {
+  MAIN_THREAD_ONLY const std::shared_ptr<ViewController>& rootViewController() const {
     CHECK_ON_MAIN_THREAD();
     return rootViewController_;
   }
   // Replaces the root view controller; its view becomes the window's only
   // content view.
-  void setRootViewController(std::shared_ptr<ViewController> controller);
+  MAIN_THREAD_ONLY void setRootViewController(std::shared_ptr<ViewController> controller);
 
-  void makeKeyAndVisible();
-  bool isKeyWindow() const;
+  MAIN_THREAD_ONLY void makeKeyAndVisible();
+  MAIN_THREAD_ONLY bool isKeyWindow() const;
 
-  std::shared_ptr<WindowScene> windowScene() const { CHECK_ON_MAIN_THREAD(); return windowScene_.lock(); }
+  MAIN_THREAD_ONLY std::shared_ptr<WindowScene> windowScene() const { CHECK_ON_MAIN_THREAD(); return windowScene_.lock(); }
   // Moves the window into `scene` (out of its former one); none leaves it
   // without a scene.
-  void setWindowScene(const std::shared_ptr<WindowScene>& scene);
+  MAIN_THREAD_ONLY void setWindowScene(const std::shared_ptr<WindowScene>& scene);
 
 private:
   std::weak_ptr<WindowScene> windowScene_;

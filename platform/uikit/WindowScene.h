@@ -38,16 +38,16 @@ class WindowScene : public Scene {
 public:
   using Scene::Scene;
   // An application scene whose session is named `name`, in `state`.
-  static std::shared_ptr<WindowScene> make(std::string name,
+  MAIN_THREAD_ONLY static std::shared_ptr<WindowScene> make(std::string name,
                                            SceneActivationState state = SceneActivationState::ForegroundActive);
 
-  const std::string& name() const { CHECK_ON_MAIN_THREAD(); return session().persistentIdentifier; }
-  std::vector<std::shared_ptr<Window>> windows() const;
+  MAIN_THREAD_ONLY const std::string& name() const { CHECK_ON_MAIN_THREAD(); return session().persistentIdentifier; }
+  MAIN_THREAD_ONLY std::vector<std::shared_ptr<Window>> windows() const;
 
   using GeometryErrorHandler = std::function<void(const Error&)>;
-  void requestGeometryUpdate(const WindowSceneGeometryPreferencesIOS& preferences, GeometryErrorHandler errorHandler);
+  MAIN_THREAD_ONLY void requestGeometryUpdate(const WindowSceneGeometryPreferencesIOS& preferences, GeometryErrorHandler errorHandler);
   // Requests fail with `error` while it is set; none accepts them again.
-  void setGeometryRefusal(std::optional<Error> error) { CHECK_ON_MAIN_THREAD(); refusal_ = std::move(error); }
+  MAIN_THREAD_ONLY void setGeometryRefusal(std::optional<Error> error) { CHECK_ON_MAIN_THREAD(); refusal_ = std::move(error); }
 
   // Any thread, like every recorder.
   static CallRecorder<GeometryRequest>& geometryRequests();

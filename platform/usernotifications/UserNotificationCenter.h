@@ -11,6 +11,7 @@
 // (checked) and call the delegate outside the center's lock.
 #include <memory>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/locking/Mutex.h"
 #include "platform/usernotifications/UserNotificationCenterDelegate.h"
@@ -32,9 +33,9 @@ public:
   void setDelegate(const std::shared_ptr<UserNotificationCenterDelegate>& delegate) EXCLUDES(mutex_);
 
   // Main thread only.
-  void present(const UserNotification& notification) EXCLUDES(mutex_);
+  MAIN_THREAD_ONLY void present(const UserNotification& notification) EXCLUDES(mutex_);
   // Main thread only.
-  void respond(const NotificationResponse& response) EXCLUDES(mutex_);
+  MAIN_THREAD_ONLY void respond(const NotificationResponse& response) EXCLUDES(mutex_);
 
   // What the delegate answered, in order: presentation options given and
   // response completions called.

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/modulehost/Module.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -48,7 +49,7 @@ public:
   static ModuleClass moduleClass();
 
   // The loading view shown now, if any. Main thread only.
-  static std::shared_ptr<View> shownView();
+  MAIN_THREAD_ONLY static std::shared_ptr<View> shownView();
   // One entry per hide that ran: whether a loading view was removed.
   static CallRecorder<bool>& hides();
 

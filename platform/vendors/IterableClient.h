@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/foundation/DynamicValue.h"
 #include "platform/uikit/UIKitTypes.h"
@@ -32,12 +33,12 @@ class IterableClient {
 public:
   using FetchCompletion = std::function<void(BackgroundFetchResult)>;
 
-  static void handleNotificationResponse(UserNotificationCenter& center, const NotificationResponse& response,
+  MAIN_THREAD_ONLY static void handleNotificationResponse(UserNotificationCenter& center, const NotificationResponse& response,
                                          std::function<void()> completion);
-  static void registerDeviceToken(const std::vector<std::uint8_t>& token);
-  static void handleRemoteNotification(Application& app, const DynamicValue& userInfo, FetchCompletion completion);
+  MAIN_THREAD_ONLY static void registerDeviceToken(const std::vector<std::uint8_t>& token);
+  MAIN_THREAD_ONLY static void handleRemoteNotification(Application& app, const DynamicValue& userInfo, FetchCompletion completion);
 
-  static void setRemoteNotificationResult(BackgroundFetchResult result);
+  MAIN_THREAD_ONLY static void setRemoteNotificationResult(BackgroundFetchResult result);
   // Any thread, like every recorder.
   static CallRecorder<IterableClientCall>& calls();
 };

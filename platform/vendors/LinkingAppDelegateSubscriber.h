@@ -5,6 +5,7 @@
 // linking still receives them. Main thread only, like every subscriber callback.
 #include <string>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
@@ -12,8 +13,8 @@ namespace platform {
 
 class LinkingAppDelegateSubscriber final : public AppDelegateSubscriber {
 public:
-  bool openURL(Application& app, const URL& url, const OpenURLOptions& options) override;
-  bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler) override;
+  MAIN_THREAD_ONLY bool openURL(Application& app, const URL& url, const OpenURLOptions& options) override;
+  MAIN_THREAD_ONLY bool continueUserActivity(Application& app, const UserActivity& activity, RestorationHandler handler) override;
 
   // The URLs seen, in order. Any thread, like every recorder.
   static CallRecorder<std::string>& urls();

@@ -28,12 +28,12 @@ public:
 
   // Any thread: a constant answer.
   bool responds(Callback) const override { return true; }
-  void willPresent(UserNotificationCenter& center, const UserNotification& notification,
+  MAIN_THREAD_ONLY void willPresent(UserNotificationCenter& center, const UserNotification& notification,
                    PresentationCompletion completion) override;
-  void didReceive(UserNotificationCenter& center, const NotificationResponse& response,
+  MAIN_THREAD_ONLY void didReceive(UserNotificationCenter& center, const NotificationResponse& response,
                   ResponseCompletion completion) override;
 
-  void setPresentationOptions(NotificationPresentationOptions options) {
+  MAIN_THREAD_ONLY void setPresentationOptions(NotificationPresentationOptions options) {
     CHECK_ON_MAIN_THREAD();
     options_ = options;
   }

@@ -10,6 +10,7 @@
 // own). Main thread only, as the chain's callbacks are.
 #include <optional>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/foundation/CallRecorder.h"
 #include "platform/modulehost/AppDelegateSubscriber.h"
 
@@ -19,8 +20,8 @@ inline constexpr const char* kQuickActionsAppDelegateClassName = "ExpoQuickActio
 
 class QuickActionsAppDelegate : public AppDelegateSubscriber {
 public:
-  bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) override;
-  void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion) override;
+  MAIN_THREAD_ONLY bool didFinishLaunching(Application& app, const std::optional<LaunchOptions>& options) override;
+  MAIN_THREAD_ONLY void performActionForShortcutItem(Application& app, const ShortcutItem& item, BoolCompletion completion) override;
 
   // Any thread, like every recorder.
   static CallRecorder<std::optional<ShortcutItem>>& launches();

@@ -26,22 +26,22 @@ class IterableDelegate final : public platform::AppDelegateSubscriber,
 public:
   IterableDelegate();
 
-  bool didFinishLaunching(platform::Application& app, const std::optional<platform::LaunchOptions>& options) override;
+  MAIN_THREAD_ONLY bool didFinishLaunching(platform::Application& app, const std::optional<platform::LaunchOptions>& options) override;
 
   // Any thread: a constant answer.
   bool responds(Callback) const override { return true; }
-  void willPresent(platform::UserNotificationCenter& center, const platform::UserNotification& notification,
+  MAIN_THREAD_ONLY void willPresent(platform::UserNotificationCenter& center, const platform::UserNotification& notification,
                    PresentationCompletion completion) override;
-  void didReceive(platform::UserNotificationCenter& center, const platform::NotificationResponse& response,
+  MAIN_THREAD_ONLY void didReceive(platform::UserNotificationCenter& center, const platform::NotificationResponse& response,
                   ResponseCompletion completion) override;
 
-  void didRegisterForRemoteNotifications(platform::Application& app,
+  MAIN_THREAD_ONLY void didRegisterForRemoteNotifications(platform::Application& app,
                                          const std::vector<std::uint8_t>& deviceToken) override;
-  void didReceiveRemoteNotification(platform::Application& app, const platform::Json& userInfo,
+  MAIN_THREAD_ONLY void didReceiveRemoteNotification(platform::Application& app, const platform::Json& userInfo,
                                     FetchCompletion completion) override;
-  void didFailToRegisterForRemoteNotifications(platform::Application& app, const platform::Error& error) override;
+  MAIN_THREAD_ONLY void didFailToRegisterForRemoteNotifications(platform::Application& app, const platform::Error& error) override;
 
-  std::shared_ptr<platform::UserNotificationCenterDelegate> previousDelegate() const {
+  MAIN_THREAD_ONLY std::shared_ptr<platform::UserNotificationCenterDelegate> previousDelegate() const {
     CHECK_ON_MAIN_THREAD();
     return previousDelegate_.lock();
   }

@@ -4,6 +4,7 @@
 // then the rotation attempt. From 16: the active window scene's controllers
 // are told to update, then the scene's geometry request, whose refusal is
 // only logged. Main thread only.
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/UIKitTypes.h"
 
 namespace tessaly {
@@ -13,6 +14,6 @@ namespace tessaly {
 // Any thread: a plain value.
 int deviceOrientationFor(platform::InterfaceOrientationMask mask);
 
-void applyOrientation(platform::InterfaceOrientationMask mask);
+MAIN_THREAD_ONLY void applyOrientation(platform::InterfaceOrientationMask mask);
 
 }  // namespace tessaly

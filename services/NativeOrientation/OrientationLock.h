@@ -5,6 +5,7 @@
 // changed on the main thread only, so it needs no lock. Main thread only.
 #include <string>
 
+#include "platform/dispatch/ThreadRestriction.h"
 #include "platform/uikit/UIKitTypes.h"
 
 namespace tessaly {
@@ -12,8 +13,8 @@ namespace tessaly {
 struct OrientationLock {
   OrientationLock() = delete;
 
-  static platform::InterfaceOrientationMask mask();
-  static void setMask(platform::InterfaceOrientationMask mask);
+  MAIN_THREAD_ONLY static platform::InterfaceOrientationMask mask();
+  MAIN_THREAD_ONLY static void setMask(platform::InterfaceOrientationMask mask);
 };
 
 // The masks "lockAsync" chooses for an orientation text: the one stored in
