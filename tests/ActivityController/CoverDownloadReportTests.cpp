@@ -115,14 +115,14 @@ TEST_F(CoverDownloadReportsTest, logKeepsTheNewestFifty) {
 }
 
 TEST_F(CoverDownloadReportsTest, aLogWithANonDictionaryReadsEmptyAndIsReplaced) {
-  platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json::array({Json::object(), "text"}));
+  ASSERT_EQ(std::nullopt, platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json::array({Json::object(), "text"})));
   auto& reports = CoverDownloadReports::shared();
   EXPECT_TRUE(reports.loadReports().empty());
   reports.record(numbered(7));
   const auto log = reports.loadReports();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].at("bytes"), 7);
-  platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json("not an array"));
+  ASSERT_EQ(std::nullopt, platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json("not an array")));
   EXPECT_TRUE(reports.loadReports().empty());
 }
 
