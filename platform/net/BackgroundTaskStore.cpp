@@ -151,8 +151,12 @@ std::optional<fs::path> BackgroundTaskStore::taskFile(const std::string& identif
 }
 
 StoredBackgroundTasks BackgroundTaskStore::load(const std::string& identifier) {
-  if (!isOwnFolder(identifier)) return {};
-  const FileRead read = FileManager::read(folderOf(identifier) / kTaskFileName);
+  if (!isPlainName(identifier)) return {};
+  // A folder that cannot even be looked at may hold a task file.
+  const FileStatus folder = SandboxFileAccess::status(folderOf(identifier));
+  if (folder.error == 0 && folder.kind != FileKind::Folder && folder.kind != FileKind::Missing) return {};
+  const FileRead read = folder.error != 0 ? FileRead{std::nullopt, folder.error}
+                                          : FileManager::read(folderOf(identifier) / kTaskFileName);
   {
     MutexLock lock(mutex_);
     files_[identifier].unread = read.failed();
@@ -182,7 +186,7 @@ void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
     file.waiting.reset();
     bool unread = file.unread;
     lock.unlock();
-    if (unread && isOwnFolder(identifier)) {
+    if (unread) {
       // Read again before anything replaces the file.
       const FileRead read = FileManager::read(folderOf(identifier) / kTaskFileName);
       unread = read.failed();

@@ -155,7 +155,7 @@ namespace {
 // of a megabyte each once made a defaults file the next launch could not
 // read, and every preference was lost with it.
 TEST_F(CoverTest, reportsOfHugeURLTextsLeaveDefaultsThatReadBack) {
-  platform::UserDefaults::standard().set("theme", "dark");
+  ASSERT_EQ(platform::UserDefaults::standard().set("theme", "dark"), std::nullopt);
   const std::string text = "http://exa mple.com/" + std::string(1'000'000, 'a') + "/cover.png";
   for (int i = 0; i < 9; ++i) {
     const auto result = download(text);

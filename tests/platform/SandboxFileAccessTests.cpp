@@ -2,9 +2,6 @@
 // the launch leads no operation outside, and a file that is there but cannot
 // be read is never taken for an absent one.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +20,7 @@
 #include "platform/image/ImageLoader.h"
 #include "platform/log/LogSink.h"
 #include "platform/net/BackgroundTaskStore.h"
+#include "platform/testing/DescriptorsTaken.h"
 #include "platform/testing/ImageWriters.h"
 #include "platform/testing/PlantedFiles.h"
 #include "platform/testing/TestEnvironment.h"
@@ -115,38 +113,8 @@ TEST(SandboxSwapTest, aFolderSwappedForALinkAfterTheLaunchLeadsNoOperationOutsid
   }
 }
 
-// A child process that runs out of descriptors: RLIMIT_NOFILE lowered and
-// every descriptor up to it taken, then given back on request. The tests may
-// run as root, for whom no file mode makes a file unreadable.
-class DescriptorsTaken {
-public:
-  DescriptorsTaken() {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held_.push_back(fd);
-  }
-  void giveBack() {
-    for (const int fd : held_) ::close(fd);
-    held_.clear();
-  }
-  ~DescriptorsTaken() { giveBack(); }
-
-private:
-  std::vector<int> held_;
-};
-
-// Runs `child` in a forked process and answers its exit status: 0 when all
-// its checks held, else the number of the first that failed.
-int inChild(const std::function<int()>& child) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(child());
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
+using testing::DescriptorsTaken;
+using testing::inChild;
 
 bool logged(const std::string& line) {
   const auto lines = LogSink::system().lines();
