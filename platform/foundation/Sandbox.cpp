@@ -50,6 +50,16 @@ fs::path Sandbox::root() {
   return *rootSlot();
 }
 
+std::optional<fs::path> Sandbox::chosenRoot() {
+  MutexLock lock(rootMutex());
+  if (rootSlot()) return *rootSlot();
+  if (const char* env = std::getenv("TESSALY_SANDBOX"); env && *env) {
+    rootSlot() = fs::absolute(env);
+    return *rootSlot();
+  }
+  return std::nullopt;
+}
+
 fs::path Sandbox::makeTemporaryRoot() {
   std::string pattern = (fs::temp_directory_path() / "tessaly-sandbox-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a sandbox folder");

@@ -7,6 +7,7 @@
 // The accessors only compute paths; they create nothing.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -15,6 +16,8 @@ class Sandbox {
 public:
   static void setRoot(const std::filesystem::path& root);
   static std::filesystem::path root();
+  // The root once chosen (set, or $TESSALY_SANDBOX); never makes one.
+  static std::optional<std::filesystem::path> chosenRoot();
   // Grows with every setRoot: the file access opens the root anew.
   static std::uint64_t rootGeneration();
 

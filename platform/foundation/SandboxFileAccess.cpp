@@ -121,11 +121,14 @@ Place placeOf(const fs::path& path) {
   Place place;
   std::error_code ec;
   const fs::path whole = path.is_absolute() ? path : fs::absolute(path, ec);
-  const fs::path root = Sandbox::root().lexically_normal();
+  // Before a root is chosen nothing is the sandbox's (and none is made).
+  const auto chosen = Sandbox::chosenRoot();
+  const fs::path root = chosen ? chosen->lexically_normal() : fs::path();
   const std::uint64_t generation = Sandbox::rootGeneration();
   auto at = whole.begin();
-  bool beneath = true;
+  bool beneath = chosen.has_value();
   for (const auto& part : root) {
+    if (!beneath) break;
     if (skipped(part)) continue;
     while (at != whole.end() && skipped(*at)) ++at;
     if (at == whole.end() || *at != part) {
