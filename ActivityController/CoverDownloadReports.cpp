@@ -1,6 +1,7 @@
 #include "ActivityController/CoverDownloadReports.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/log/LogSink.h"
 
 namespace tessaly {
 
@@ -18,7 +19,9 @@ void CoverDownloadReports::record(const CoverDownloadReport& report) {
     if (log.size() > kMaxCoverDownloadReports) {
       log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kMaxCoverDownloadReports));
     }
-    platform::UserDefaults::standard().set(kCoverDownloadReportsKey, platform::Json(log));
+    if (auto error = platform::UserDefaults::standard().set(kCoverDownloadReportsKey, platform::Json(log))) {
+      platform::systemLog("Failed to store a cover download report: " + error->description);
+    }
     onRecord = onRecord_;
   }
   if (onRecord) onRecord();
@@ -39,7 +42,10 @@ std::vector<platform::Json> CoverDownloadReports::loadReports() const {
 std::vector<platform::Json> CoverDownloadReports::takeReports() {
   platform::MutexLock guard(lock_);
   std::vector<platform::Json> taken = loadReports();
-  platform::UserDefaults::standard().remove(kCoverDownloadReportsKey);
+  // Unremoved, the reports stay and come again with the next take.
+  if (auto error = platform::UserDefaults::standard().remove(kCoverDownloadReportsKey)) {
+    platform::systemLog("Failed to remove cover download reports: " + error->description);
+  }
   return taken;
 }
 

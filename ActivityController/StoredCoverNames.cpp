@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/log/LogSink.h"
 
 namespace tessaly {
 
@@ -18,7 +19,9 @@ std::vector<std::string> StoredCoverNames::loadLocked() const {
 }
 
 void StoredCoverNames::storeLocked(const std::vector<std::string>& names) {
-  platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names));
+  if (auto error = platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names))) {
+    platform::systemLog("Failed to store cover names: " + error->description);
+  }
 }
 
 StoredCoverNames& StoredCoverNames::shared() {

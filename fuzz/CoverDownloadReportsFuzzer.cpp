@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto json = platform::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!json) return 0;
   auto& reports = tessaly::CoverDownloadReports::shared();
-  platform::UserDefaults::standard().set(tessaly::kCoverDownloadReportsKey, *json);
+  (void)platform::UserDefaults::standard().set(tessaly::kCoverDownloadReportsKey, *json);
   const auto before = reports.loadReports();
   reports.record(tessaly::CoverDownloadReport(tessaly::CoverDownloadTrigger::app, tessaly::CoverDownloadOutcome::failed));
   const auto taken = reports.takeReports();

@@ -13,6 +13,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SandboxFileAccess.h"
 #include "platform/foundation/UUID.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Device.h"
@@ -46,7 +47,7 @@ struct RenderFolder {
   RenderFolder() { platform::FileManager::createDirectories(dir); }
   ~RenderFolder() {
     for (const auto& file : {in, out, err}) platform::FileManager::removeFile(file);
-    ::rmdir(dir.c_str());
+    platform::SandboxFileAccess::remove(dir, true);
   }
   RenderFolder(const RenderFolder&) = delete;
   RenderFolder& operator=(const RenderFolder&) = delete;
@@ -60,17 +61,32 @@ ExtensionRun runExtension(const std::vector<std::string>& args, const std::strin
   const RenderFolder folder;
   if (!platform::FileManager::writeAtomically(folder.in, input)) throw ScenarioError("cannot prepare the render");
 
+  // The three files are opened here, through the sandbox's file access, and
+  // handed to the extension as its standard streams.
+  const int in = platform::SandboxFileAccess::open(folder.in, O_RDONLY);
+  const int out = platform::SandboxFileAccess::open(folder.out, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const int err = platform::SandboxFileAccess::open(folder.err, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const auto closeAll = [&] {
+    for (const int fd : {in, out, err}) {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  if (in < 0 || out < 0 || err < 0) {
+    closeAll();
+    throw ScenarioError("cannot prepare the render");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, folder.in.c_str(), O_RDONLY | O_NOFOLLOW, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, folder.out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, folder.err.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, kExtensionPath, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  closeAll();
   ExtensionRun run;
   if (spawned != 0) {
     throw ScenarioError(std::string("cannot start the extension at ") + kExtensionPath);

@@ -1,10 +1,13 @@
 #include "sim/SandboxLayout.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SandboxFileAccess.h"
+#include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
 #include "sim/ScenarioError.h"
 
 namespace sim {
@@ -15,6 +18,7 @@ using platform::Sandbox;
 
 namespace {
 
+constexpr const char* kTaskFileName = "tasks.json";
 constexpr const char* kAppGroups[] = {"group.org.reactjs.native.Quorra.App.Marro", "group.com.quorra.app.tessalytv"};
 
 enum class Kind { Folder, RegularFile };
@@ -26,6 +30,21 @@ struct LayoutEntry {
 
 fs::path storyboardFile() { return Sandbox::mainBundle() / "BootSplash.storyboardc"; }
 fs::path colorFile() { return Sandbox::mainBundle() / "Colors" / "BootSplashBackground.json"; }
+
+// The files the system keeps, written atomically, with their temporaries
+// next to them: each is a regular file when it exists.
+std::vector<fs::path> systemFiles() {
+  std::vector<fs::path> files = {Sandbox::userDefaultsFile(),
+                                 Sandbox::cachesDirectory() / tessaly::kStateFileName};
+  std::vector<platform::FolderEntry> sessions;
+  platform::SandboxFileAccess::list(Sandbox::backgroundTransfers(), sessions);
+  for (const auto& session : sessions) {
+    if (session.kind == platform::FileKind::Folder) {
+      files.push_back(Sandbox::backgroundTransfers() / session.name / kTaskFileName);
+    }
+  }
+  return files;
+}
 
 // The files and folders that the layout makes or that the device keeps.
 std::vector<LayoutEntry> fixedEntries() {
@@ -63,11 +82,13 @@ void requireEntry(const fs::path& root, const LayoutEntry& entry) {
   fs::path at = root;
   for (auto it = relative.begin(); it != relative.end(); ++it) {
     at /= *it;
-    std::error_code ec;
-    const fs::file_type type = fs::symlink_status(at, ec).type();
-    if (type == fs::file_type::not_found) return;
+    const platform::FileStatus status = platform::SandboxFileAccess::status(at);
+    if (status.error != 0) throw ScenarioError("cannot check " + at.string() + ": " + std::strerror(status.error));
+    if (status.kind == platform::FileKind::Missing) return;
     const Kind wanted = std::next(it) == relative.end() ? entry.kind : Kind::Folder;
-    if (type != (wanted == Kind::Folder ? fs::file_type::directory : fs::file_type::regular)) damaged(at, wanted);
+    if (status.kind != (wanted == Kind::Folder ? platform::FileKind::Folder : platform::FileKind::Regular)) {
+      damaged(at, wanted);
+    }
   }
 }
 
@@ -87,10 +108,22 @@ void requireUndamagedSandbox() {
   // folder of its own, whatever its name: the device follows none of them
   // through a link. Their parents are known to be folders by now.
   for (const fs::path& parent : {Sandbox::appGroupContainers(), Sandbox::backgroundTransfers()}) {
-    std::error_code ec;
-    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-      requireEntry(root, {it->path(), Kind::Folder});
-    }
+    std::vector<platform::FolderEntry> entries;
+    platform::SandboxFileAccess::list(parent, entries);
+    for (const auto& entry : entries) requireEntry(root, {parent / entry.name, Kind::Folder});
+  }
+  for (const auto& file : systemFiles()) requireEntry(root, {file, Kind::RegularFile});
+}
+
+// What atomic writes that a killed runner cut short left beside the files
+// the system and the layout write: their temporaries, and nothing else.
+void removeLeftoverTemporaries() {
+  std::vector<fs::path> files = systemFiles();
+  for (const auto& entry : fixedEntries()) {
+    if (entry.kind == Kind::RegularFile) files.push_back(entry.path);
+  }
+  for (const auto& file : files) {
+    FileManager::removeTemporaries(file.parent_path(), {platform::temporaryPrefixOf(file.filename().string())});
   }
 }
 
@@ -98,6 +131,7 @@ void requireUndamagedSandbox() {
 
 void layOutSandbox(const DeviceSettings& settings) {
   requireUndamagedSandbox();
+  removeLeftoverTemporaries();
   Json mainInfo = {{"CFBundleName", "Tessaly"}, {"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}};
   if (settings.bundleId) mainInfo["CFBundleIdentifier"] = *settings.bundleId;
   write(Sandbox::mainBundle() / "Info.json", mainInfo.dump(2));

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/foundation/SandboxFileAccess.h"
 #include "sim/ScenarioError.h"
 
 namespace sim {
@@ -17,12 +18,16 @@ namespace sim {
 SandboxLock SandboxLock::take(const std::filesystem::path& root) {
   const std::filesystem::path path = root / kSandboxLockFileName;
   // O_NONBLOCK: a FIFO planted there opens at once and is refused below.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const int fd = platform::SandboxFileAccess::open(path, O_RDWR | O_CREAT | O_NONBLOCK, 0600);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    if (fd >= 0 || error == ELOOP || error == EISDIR) {
+    // Whatever stands there that is not a regular file (a link, a folder, a
+    // FIFO, a socket, a device) is damage, however its open failed.
+    const platform::FileStatus status = platform::SandboxFileAccess::status(path);
+    if (fd >= 0 || (status.error == 0 && status.kind != platform::FileKind::Missing &&
+                    status.kind != platform::FileKind::Regular)) {
       throw ScenarioError("damaged sandbox: " + path.string() + " is not a regular file");
     }
     throw ScenarioError("cannot open " + path.string() + ": " + std::strerror(error));

@@ -229,8 +229,9 @@ void ScenarioRunner::launch(const Json& options) {
     madeSandbox_ = platform::Sandbox::makeTemporaryRoot();
     root = madeSandbox_;
   }
-  SandboxLock lock = SandboxLock::take(root);
+  // The root first: the lock file is one of the sandbox's, reached as they are.
   platform::Sandbox::setRoot(root);
+  SandboxLock lock = SandboxLock::take(root);
   layOutSandbox(settings);
   sandboxLock_ = std::move(lock);
   if (now) platform::Clock::installManual(*now);

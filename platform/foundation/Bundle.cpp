@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SandboxFileAccess.h"
 #include "platform/foundation/Sandbox.h"
 
 namespace platform {
@@ -61,17 +62,18 @@ std::optional<URL> Bundle::urlForResource(const std::string& name, const std::st
                                           const std::string& subdirectory) const {
   fs::path dir = subdirectory.empty() ? path_ : path_ / subdirectory;
   fs::path file = dir / (extension.empty() ? name : name + "." + extension);
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  if (!FileManager::isRegularFile(file)) return std::nullopt;
   return URL::fileURL(file);
 }
 
 std::vector<URL> Bundle::urlsForResources(const std::string& extension, const std::string& subdirectory) const {
   fs::path dir = subdirectory.empty() ? path_ : path_ / subdirectory;
   std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec) && it->path().extension() == "." + extension) files.push_back(it->path());
+  std::vector<FolderEntry> entries;
+  SandboxFileAccess::list(dir, entries);
+  for (const auto& entry : entries) {
+    const fs::path file = dir / entry.name;
+    if (entry.kind == FileKind::Regular && file.extension() == "." + extension) files.push_back(file);
   }
   std::sort(files.begin(), files.end());
   std::vector<URL> urls;

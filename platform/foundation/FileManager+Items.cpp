@@ -1,15 +1,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/foundation/DirectorySync.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SandboxFileAccess.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -34,27 +31,44 @@ Error fileError(int errorNumber, const fs::path& path, const char* action) {
 }  // namespace
 
 bool FileManager::isRegularFile(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return SandboxFileAccess::status(path).kind == FileKind::Regular;
 }
 
 bool FileManager::removeFile(const fs::path& path) {
-  return isRegularFile(path) && ::unlink(path.c_str()) == 0;
+  return isRegularFile(path) && SandboxFileAccess::remove(path) == 0;
+}
+
+void FileManager::removeTemporaries(const fs::path& folder, const std::vector<std::string>& prefixes) {
+  std::vector<FolderEntry> entries;
+  if (SandboxFileAccess::list(folder, entries) != 0) return;
+  for (const auto& entry : entries) {
+    if (entry.kind != FileKind::Regular && entry.kind != FileKind::Link) continue;
+    for (const auto& prefix : prefixes) {
+      if (entry.name.size() > prefix.size() && entry.name.compare(0, prefix.size(), prefix) == 0) {
+        // Checked again by the removal itself: never a folder.
+        SandboxFileAccess::remove(folder / entry.name);
+        break;
+      }
+    }
+  }
 }
 
 std::optional<Error> FileManager::moveItem(const fs::path& from, const fs::path& to) {
   // RENAME_NOREPLACE: whatever appears at `to` meanwhile is never clobbered.
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    return fileError(errno, to, "moved into place");
+  if (const int error = SandboxFileAccess::rename(from, to, RENAME_NOREPLACE); error != 0) {
+    return fileError(error, to, "moved into place");
   }
   syncDirectory(to.parent_path());
   return std::nullopt;
 }
 
 std::optional<Error> FileManager::replaceItem(const fs::path& original, const fs::path& replacement) {
-  struct stat st {};
-  if (::lstat(original.c_str(), &st) != 0) return fileError(errno, original, "replaced");
-  if (::rename(replacement.c_str(), original.c_str()) != 0) return fileError(errno, original, "replaced");
+  const FileStatus status = SandboxFileAccess::status(original);
+  if (status.error != 0) return fileError(status.error, original, "replaced");
+  if (status.kind == FileKind::Missing) return fileError(ENOENT, original, "replaced");
+  if (const int error = SandboxFileAccess::rename(replacement, original); error != 0) {
+    return fileError(error, original, "replaced");
+  }
   syncDirectory(original.parent_path());
   return std::nullopt;
 }

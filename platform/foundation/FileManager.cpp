@@ -10,73 +10,82 @@
 
 #include "platform/foundation/DirectorySync.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SandboxFileAccess.h"
 
 namespace platform {
 namespace fs = std::filesystem;
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
+int writeAll(int fd, std::string_view bytes) {
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     data += n;
     left -= static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 std::string temporarySuffix() {
   thread_local std::mt19937_64 generator{std::random_device{}()};
   std::ostringstream out;
-  out << ".tmp-" << std::hex << generator();
+  out << std::hex << generator();
   return out.str();
 }
 
 }  // namespace
 
-void syncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+std::string temporaryPrefixOf(const std::string& fileName) { return fileName + ".tmp-"; }
+
+void syncDirectory(const fs::path& dir) { SandboxFileAccess::syncFolder(dir); }
+
+int FileManager::writeFile(const fs::path& path, std::string_view bytes, WriteDurability durability) {
+  const bool synced = durability == WriteDurability::Synced;
+  const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (const int error = SandboxFileAccess::makeFolders(dir); error != 0) return error;
+  const fs::path temp = dir / (temporaryPrefixOf(path.filename().string()) + temporarySuffix());
+  const int fd = SandboxFileAccess::open(temp, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return errno;
+  int error = writeAll(fd, bytes);
+  if (error == 0 && synced && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) error = SandboxFileAccess::rename(temp, path);
+  if (error != 0) {
+    SandboxFileAccess::remove(temp);
+    return error;
   }
+  if (synced) syncDirectory(dir);
+  return 0;
 }
 
 bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes, WriteDurability durability) {
-  const bool synced = durability == WriteDurability::Synced;
-  std::error_code ec;
-  const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  fs::create_directories(dir, ec);
-  const fs::path temp = dir / (path.filename().string() + temporarySuffix());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && (!synced || ::fsync(fd) == 0);
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (synced) syncDirectory(dir);
-  return true;
+  return writeFile(path, bytes, durability) == 0;
 }
 
-std::optional<std::string> FileManager::readFile(const fs::path& path) {
+FileRead FileManager::read(const fs::path& path) {
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and
-  // fstat then refuses it. O_NOFOLLOW: a link fails with ELOOP.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kMaxReadFileBytes) {
-    ::close(fd);
-    return std::nullopt;
+  // fstat then refuses it. A link anywhere fails with ELOOP.
+  const int fd = SandboxFileAccess::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    // ELOOP from the file's own place, not from a folder on the way.
+    const bool linkInPlace = error == ELOOP && SandboxFileAccess::status(path).kind == FileKind::Link;
+    return {std::nullopt, error, linkInPlace};
   }
+  const auto refuse = [fd](int error, bool refused = false) {
+    ::close(fd);
+    return FileRead{std::nullopt, error, refused};
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return refuse(errno);
+  if (S_ISDIR(info.st_mode)) return refuse(EISDIR, true);
+  if (!S_ISREG(info.st_mode)) return refuse(EINVAL, true);
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxReadFileBytes) return refuse(EFBIG, true);
   // Plain reads, so that a read error is a failure and never an empty file;
   // a file that grows past the cap while it is read is refused too.
   std::string bytes;
@@ -87,51 +96,42 @@ std::optional<std::string> FileManager::readFile(const fs::path& path) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
+      return refuse(errno);
     }
     bytes.append(chunk, static_cast<size_t>(n));
-    if (bytes.size() > kMaxReadFileBytes) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (bytes.size() > kMaxReadFileBytes) return refuse(EFBIG, true);
   }
   ::close(fd);
-  return bytes;
+  return {std::move(bytes), 0};
 }
+
+std::optional<std::string> FileManager::readFile(const fs::path& path) { return read(path).bytes; }
 
 bool FileManager::fileExists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
+  const FileStatus status = SandboxFileAccess::status(path);
+  return status.error != 0 || status.kind != FileKind::Missing;
 }
 
-bool FileManager::createDirectories(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  return !ec && fs::is_directory(path, ec);
-}
+bool FileManager::createDirectories(const fs::path& path) { return SandboxFileAccess::makeFolders(path) == 0; }
 
 bool FileManager::moveReplacing(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) {
+  const int error = SandboxFileAccess::rename(from, to);
+  if (error == 0) {
     syncDirectory(to.parent_path());
     return true;
   }
+  if (error != EXDEV) return false;
   // Different file systems: copy next to the target, then rename into place.
   auto bytes = readFile(from);
   if (!bytes || !writeAtomically(to, *bytes)) return false;
-  fs::remove(from, ec);
+  SandboxFileAccess::remove(from);
   return true;
 }
 
 std::optional<FileAttributes> FileManager::attributes(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  FileAttributes attrs;
-  attrs.size = static_cast<std::uintmax_t>(st.st_size);
-  attrs.modificationMs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  return attrs;
+  const FileStatus status = SandboxFileAccess::status(path);
+  if (status.error != 0 || status.kind == FileKind::Missing) return std::nullopt;
+  return FileAttributes{status.size, status.modificationMs};
 }
 
 fs::path FileManager::cachesDirectory() {
@@ -142,8 +142,7 @@ fs::path FileManager::cachesDirectory() {
 
 std::optional<fs::path> FileManager::containerPath(const std::string& groupIdentifier) {
   fs::path dir = Sandbox::appGroupContainer(groupIdentifier);
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return std::nullopt;
+  if (SandboxFileAccess::status(dir).kind != FileKind::Folder) return std::nullopt;
   return dir;
 }
 

@@ -1,16 +1,20 @@
 #pragma once
-// Files of the sandbox. Writes that must never leave a torn file go through
-// writeAtomically: a temporary file in the same folder, written fully,
-// fsync, rename over the target, fsync of the folder. Reads go through
-// readFile, which reads only what the sandbox's own writes can leave there.
-// All operations report failure by their result and never throw. Safe from
-// any thread.
+// Files of the sandbox, reached through the sandbox's file access
+// (SandboxFileAccess.h): beneath the root, no operation follows a link at
+// any component of its path. Writes that must never leave a torn file go
+// through writeAtomically: a temporary file in the same folder
+// ("<name>.tmp-<hex>"), written fully, fsync, rename over the target, fsync
+// of the folder. Reads go through readFile, which reads only what the
+// sandbox's own writes can leave there. All operations report failure by
+// their result and never throw. Safe from any thread.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Error.h"
 
@@ -22,6 +26,24 @@ inline constexpr const char* kFileErrorDomain = "NSCocoaErrorDomain";
 // itself (the crash logger's state at 200 breadcrumbs is about 15 KB), so a
 // planted or runaway file costs at most this much memory.
 inline constexpr std::uint64_t kMaxReadFileBytes = 8u * 1024u * 1024u;
+
+// A read's answer: the bytes, or why there are none. Only ENOENT says that
+// nothing is there. `refused`: what stands there is nothing the system
+// writes and nothing a read takes (a link in the file's place, a folder, a
+// FIFO or device, a file over kMaxReadFileBytes), which a store treats as a
+// file that does not decode. Any other error (EACCES, EMFILE, EIO, a link in
+// a folder's place, ...) is a file that may hold data but could not be read.
+struct FileRead {
+  std::optional<std::string> bytes;
+  int error = 0;
+  bool refused = false;
+
+  bool absent() const { return error == ENOENT; }
+  bool failed() const { return !bytes && !absent() && !refused; }
+};
+
+// The temporaries writeAtomically makes for `fileName`: "<fileName>.tmp-".
+std::string temporaryPrefixOf(const std::string& fileName);
 
 struct FileAttributes {
   std::uintmax_t size = 0;
@@ -37,15 +59,22 @@ class FileManager {
 public:
   static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                               WriteDurability durability = WriteDurability::Synced);
+  // As writeAtomically; 0 or the errno of the step that failed.
+  static int writeFile(const std::filesystem::path& path, std::string_view bytes,
+                       WriteDurability durability = WriteDurability::Synced);
   // The whole of a regular file of at most kMaxReadFileBytes. A link in the
   // file's place (the last component), a FIFO, a device, a folder or a
   // larger file is refused at once, never followed, waited on or read.
   static std::optional<std::string> readFile(const std::filesystem::path& path);
+  static FileRead read(const std::filesystem::path& path);
+  // Something stands at `path` (a link counts, and is not followed), or
+  // what is there cannot be told.
   static bool fileExists(const std::filesystem::path& path);
   static bool createDirectories(const std::filesystem::path& path);
   // Moves a file into place, replacing what is there (one rename when both
   // lie on one file system).
   static bool moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Of the item at `path` itself, never of what a link there points to.
   static std::optional<FileAttributes> attributes(const std::filesystem::path& path);
 
   // Item operations of the file manager (FileManager+Items.cpp). They never
@@ -53,6 +82,10 @@ public:
   // back as an error in the domain kFileErrorDomain with a readable text.
   // A regular file at `path` itself (a link to one is not).
   static bool isRegularFile(const std::filesystem::path& path);
+  // Removes the regular files (and links, never followed) of `folder` whose
+  // names begin with one of `prefixes`, and nothing else: for temporaries a
+  // killed write left.
+  static void removeTemporaries(const std::filesystem::path& folder, const std::vector<std::string>& prefixes);
   // Removes the regular file at `path` and nothing else: never a folder,
   // never recursively (should the path become a folder after the check,
   // unlink refuses it; a link put there meanwhile goes, not its target).

@@ -1,6 +1,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/locking/Mutex.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -22,12 +23,17 @@ std::optional<fs::path>& rootSlot() {
   return *root;
 }
 
+std::atomic<std::uint64_t> generation{0};
+
 }  // namespace
 
 void Sandbox::setRoot(const fs::path& root) {
   MutexLock lock(rootMutex());
   rootSlot() = fs::absolute(root);
+  generation.fetch_add(1);
 }
+
+std::uint64_t Sandbox::rootGeneration() { return generation.load(); }
 
 fs::path Sandbox::root() {
   {
@@ -42,6 +48,16 @@ fs::path Sandbox::root() {
   MutexLock lock(rootMutex());
   if (!rootSlot()) rootSlot() = made;
   return *rootSlot();
+}
+
+std::optional<fs::path> Sandbox::chosenRoot() {
+  MutexLock lock(rootMutex());
+  if (rootSlot()) return *rootSlot();
+  if (const char* env = std::getenv("TESSALY_SANDBOX"); env && *env) {
+    rootSlot() = fs::absolute(env);
+    return *rootSlot();
+  }
+  return std::nullopt;
 }
 
 fs::path Sandbox::makeTemporaryRoot() {

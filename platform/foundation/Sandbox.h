@@ -5,7 +5,9 @@
 // process (tests use a fresh temporary folder; a relaunch reuses a root).
 // Without a choice the root is $TESSALY_SANDBOX, or a new temporary folder.
 // The accessors only compute paths; they create nothing.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -14,6 +16,10 @@ class Sandbox {
 public:
   static void setRoot(const std::filesystem::path& root);
   static std::filesystem::path root();
+  // The root once chosen (set, or $TESSALY_SANDBOX); never makes one.
+  static std::optional<std::filesystem::path> chosenRoot();
+  // Grows with every setRoot: the file access opens the root anew.
+  static std::uint64_t rootGeneration();
 
   // Creates a fresh, empty temporary folder (for tests and the runner).
   static std::filesystem::path makeTemporaryRoot();

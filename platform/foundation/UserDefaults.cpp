@@ -1,5 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <cstring>
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 
@@ -9,6 +11,7 @@ namespace {
 // Cocoa's file error codes for a write that failed and one that would not fit.
 constexpr std::int64_t kDefaultsWriteUnknownError = 512;
 constexpr std::int64_t kDefaultsOutOfSpaceError = 640;
+constexpr std::int64_t kDefaultsReadUnknownError = 256;
 
 }  // namespace
 
@@ -17,16 +20,28 @@ UserDefaults& UserDefaults::standard() {
   return *defaults;
 }
 
-void UserDefaults::loadLocked() const {
-  if (loaded_) return;
-  loaded_ = true;
-  if (auto text = FileManager::readFile(Sandbox::userDefaultsFile())) {
-    if (auto parsed = parseJson(*text); parsed && parsed->is_object()) values_ = std::move(*parsed);
+std::optional<Error> UserDefaults::loadLocked() const {
+  if (loaded_) return std::nullopt;
+  const auto path = Sandbox::userDefaultsFile();
+  const FileRead read = FileManager::read(path);
+  if (read.failed()) {
+    return Error{kFileErrorDomain, kDefaultsReadUnknownError,
+                 "cannot read " + path.string() + ": " + std::strerror(read.error)};
   }
+  loaded_ = true;
+  if (read.bytes) {
+    if (auto parsed = parseJson(*read.bytes); parsed && parsed->is_object()) values_ = std::move(*parsed);
+  }
+  return std::nullopt;
 }
 
-bool UserDefaults::saveLocked(const std::string& text) const {
-  return FileManager::writeAtomically(Sandbox::userDefaultsFile(), text);
+std::optional<Error> UserDefaults::saveLocked(const std::string& text) const {
+  const auto path = Sandbox::userDefaultsFile();
+  if (const int error = FileManager::writeFile(path, text); error != 0) {
+    return Error{kFileErrorDomain, kDefaultsWriteUnknownError,
+                 "The defaults file couldn't be saved: cannot write " + path.string() + ": " + std::strerror(error)};
+  }
+  return std::nullopt;
 }
 
 std::optional<Json> UserDefaults::object(const std::string& key) const {
@@ -39,7 +54,7 @@ std::optional<Json> UserDefaults::object(const std::string& key) const {
 
 std::optional<Error> UserDefaults::set(const std::string& key, Json value) {
   MutexLock lock(mutex_);
-  loadLocked();
+  if (auto unread = loadLocked()) return unread;
   std::optional<Json> previous;
   if (auto it = values_.find(key); it != values_.end()) previous = std::move(*it);
   values_[key] = std::move(value);
@@ -55,17 +70,14 @@ std::optional<Error> UserDefaults::set(const std::string& key, Json value) {
                      std::to_string(text.size()) + " bytes, more than the " +
                      std::to_string(kMaxUserDefaultsFileBytes) + " that are read back."};
   }
-  if (!saveLocked(text)) {
-    return Error{kFileErrorDomain, kDefaultsWriteUnknownError, "The defaults file couldn't be saved."};
-  }
-  return std::nullopt;
+  return saveLocked(text);
 }
 
-void UserDefaults::remove(const std::string& key) {
+std::optional<Error> UserDefaults::remove(const std::string& key) {
   MutexLock lock(mutex_);
-  loadLocked();
+  if (auto unread = loadLocked()) return unread;
   values_.erase(key);
-  saveLocked(writeJson(values_));
+  return saveLocked(writeJson(values_));
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/foundation/SandboxFileAccess.h"
 #include "platform/image/ImageDecoders.h"
 #include "platform/image/ImageResampler.h"
 
@@ -74,9 +75,8 @@ namespace {
 
 std::optional<DecodedImage> decodeFile(const std::filesystem::path& path, const image::DecodeRequest& request) {
   // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
-  // writer; fstat then refuses it. O_NOFOLLOW: a link as the last component
-  // fails with ELOOP.
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  // writer; fstat then refuses it. A link at any component fails with ELOOP.
+  const Descriptor file{platform::SandboxFileAccess::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY)};
   if (file.fd < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||

@@ -1,10 +1,14 @@
 #include "platform/net/BackgroundTaskStore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SandboxFileAccess.h"
+#include "platform/log/LogSink.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -80,46 +84,15 @@ std::string encode(const BackgroundTaskSnapshot& snapshot) {
   return writeJson(Json{{"tasks", std::move(tasks)}, {"nextId", snapshot.nextId}});
 }
 
-}  // namespace
 
-fs::path BackgroundTaskStore::folderOf(const std::string& identifier) {
-  return Sandbox::backgroundTransfers() / identifier;
+void logUnread(const std::string& identifier, int error) {
+  systemLog("cannot read " + (BackgroundTaskStore::folderOf(identifier) / kTaskFileName).string() + ": " +
+            std::strerror(error));
 }
 
-bool BackgroundTaskStore::isOwnFolder(const std::string& identifier) {
-  // The identifier comes from the app's bundle, which a planted sandbox
-  // names: only a plain name stays inside the transfers folder.
-  if (!isPlainName(identifier)) return false;
-  std::error_code ec;
-  const auto type = fs::symlink_status(folderOf(identifier), ec).type();
-  return type == fs::file_type::directory || type == fs::file_type::not_found;
-}
-
-fs::path BackgroundTaskStore::downloadFileOf(const std::string& identifier, std::uint64_t id) {
-  return folderOf(identifier) / ("task-" + std::to_string(id) + ".download");
-}
-
-std::vector<std::string> BackgroundTaskStore::storedIdentifiers() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& dir : fs::directory_iterator(Sandbox::backgroundTransfers(), ec)) {
-    if (dir.symlink_status(ec).type() == fs::file_type::directory) names.push_back(dir.path().filename().string());
-  }
-  return names;
-}
-
-std::optional<fs::path> BackgroundTaskStore::taskFile(const std::string& identifier, const std::string& name) {
-  if (!isPlainName(name) || name == kTaskFileName) return std::nullopt;
-  fs::path path = folderOf(identifier) / name;
-  if (!FileManager::isRegularFile(path)) return std::nullopt;
-  return path;
-}
-
-StoredBackgroundTasks BackgroundTaskStore::load(const std::string& identifier) {
+StoredBackgroundTasks decode(const std::string& identifier, const FileRead& read) {
   StoredBackgroundTasks stored;
-  if (!isOwnFolder(identifier)) return stored;
-  const auto text = FileManager::readFile(folderOf(identifier) / kTaskFileName);
-  const auto state = text ? parseJson(*text) : std::nullopt;
+  const auto state = read.bytes ? parseJson(*read.bytes) : std::nullopt;
   if (!state || !state->is_object()) return stored;
   const auto tasks = state->find("tasks");
   if (tasks == state->end() || !tasks->is_array()) return stored;
@@ -142,6 +115,56 @@ StoredBackgroundTasks BackgroundTaskStore::load(const std::string& identifier) {
   return stored;
 }
 
+}  // namespace
+
+fs::path BackgroundTaskStore::folderOf(const std::string& identifier) {
+  return Sandbox::backgroundTransfers() / identifier;
+}
+
+bool BackgroundTaskStore::isOwnFolder(const std::string& identifier) {
+  // The identifier comes from the app's bundle, which a planted sandbox
+  // names: only a plain name stays inside the transfers folder.
+  if (!isPlainName(identifier)) return false;
+  const FileStatus status = SandboxFileAccess::status(folderOf(identifier));
+  return status.error == 0 && (status.kind == FileKind::Folder || status.kind == FileKind::Missing);
+}
+
+fs::path BackgroundTaskStore::downloadFileOf(const std::string& identifier, std::uint64_t id) {
+  return folderOf(identifier) / ("task-" + std::to_string(id) + ".download");
+}
+
+std::vector<std::string> BackgroundTaskStore::storedIdentifiers() {
+  std::vector<std::string> names;
+  std::vector<FolderEntry> entries;
+  SandboxFileAccess::list(Sandbox::backgroundTransfers(), entries);
+  for (const auto& entry : entries) {
+    if (entry.kind == FileKind::Folder) names.push_back(entry.name);
+  }
+  return names;
+}
+
+std::optional<fs::path> BackgroundTaskStore::taskFile(const std::string& identifier, const std::string& name) {
+  if (!isPlainName(name) || name == kTaskFileName) return std::nullopt;
+  fs::path path = folderOf(identifier) / name;
+  if (!FileManager::isRegularFile(path)) return std::nullopt;
+  return path;
+}
+
+StoredBackgroundTasks BackgroundTaskStore::load(const std::string& identifier) {
+  if (!isPlainName(identifier)) return {};
+  // A folder that cannot even be looked at may hold a task file.
+  const FileStatus folder = SandboxFileAccess::status(folderOf(identifier));
+  if (folder.error == 0 && folder.kind != FileKind::Folder && folder.kind != FileKind::Missing) return {};
+  const FileRead read = folder.error != 0 ? FileRead{std::nullopt, folder.error}
+                                          : FileManager::read(folderOf(identifier) / kTaskFileName);
+  {
+    MutexLock lock(mutex_);
+    files_[identifier].unread = read.failed();
+  }
+  if (read.failed()) logUnread(identifier, read.error);
+  return decode(identifier, read);
+}
+
 void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnapshot snapshot) {
   const std::uint64_t generation = snapshot.generation;
   MutexLock lock(mutex_);
@@ -161,15 +184,40 @@ void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
   while (file.waiting) {
     BackgroundTaskSnapshot next = std::move(*file.waiting);
     file.waiting.reset();
+    bool unread = file.unread;
+    lock.unlock();
+    if (unread) {
+      // Read again before anything replaces the file.
+      const FileRead read = FileManager::read(folderOf(identifier) / kTaskFileName);
+      unread = read.failed();
+      if (unread) {
+        logUnread(identifier, read.error);
+      } else {
+        StoredBackgroundTasks stored = decode(identifier, read);
+        lock.lock();
+        file.recovered = std::move(stored);
+        lock.unlock();
+      }
+    }
+    lock.lock();
+    // The tasks of a file read late stay in every state written from now
+    // on: this process never took them up, the next one does.
+    if (!file.recovered.records.empty() || file.recovered.nextId > 1) {
+      next.nextId = std::max(next.nextId, file.recovered.nextId);
+      const auto& recovered = file.recovered.records;
+      std::erase_if(next.records, [&recovered](const BackgroundTaskRecord& r) { return recovered.count(r.id) != 0; });
+      for (const auto& [id, r] : recovered) next.records.push_back(r);
+    }
     lock.unlock();
     const std::string text = encode(next);
     // A state the next read would refuse is not written: the one on disk
     // stays, and a later, smaller state goes in its place.
-    if (text.size() <= kMaxReadFileBytes && isOwnFolder(identifier)) {
+    if (!unread && text.size() <= kMaxReadFileBytes && isOwnFolder(identifier)) {
       FileManager::createDirectories(folderOf(identifier));
       FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
     }
     lock.lock();
+    file.unread = unread;
     file.written = next.generation;
     written_.notify_all();
   }

@@ -18,8 +18,15 @@
 // that arrives meanwhile waits for it and the newest of them is written next,
 // so a burst of changes costs few writes. save() returns once its snapshot,
 // or a newer one, is on disk. A state longer than a read takes
-// (kMaxReadFileBytes) is not written; the earlier file stays. Safe from any
-// thread.
+// (kMaxReadFileBytes) is not written; the earlier file stays.
+//
+// A task file that is there but could not be read (only ENOENT is no file;
+// a file that does not decode counts as none) is never replaced by a state
+// made without it: each save reads it again, and while that fails writes
+// nothing and logs "cannot read <path>: <reason>"; the first read that
+// succeeds keeps its tasks, beside the snapshot's, in every state written
+// from then on (the file's own task of an id both hold stays), for the next
+// process to take up. Safe from any thread.
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -57,7 +64,7 @@ public:
   // identifier's folder right now.
   static std::optional<std::filesystem::path> taskFile(const std::string& identifier, const std::string& name);
 
-  static StoredBackgroundTasks load(const std::string& identifier);
+  StoredBackgroundTasks load(const std::string& identifier) EXCLUDES(mutex_);
   void save(const std::string& identifier, BackgroundTaskSnapshot snapshot) EXCLUDES(mutex_);
 
 private:
@@ -66,6 +73,8 @@ private:
     std::uint64_t written = 0;  // generation on disk
     std::optional<BackgroundTaskSnapshot> waiting;
     bool writing = false;
+    bool unread = false;  // the file is there but could not be read
+    StoredBackgroundTasks recovered;  // what such a file held once read
   };
 
   Mutex mutex_;

@@ -10,6 +10,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SandboxFileAccess.h"
 #include "platform/net/BackgroundURLSession.h"
 #include "platform/net/URLError.h"
 #include "platform/uikit/Application.h"
@@ -36,7 +37,7 @@ void BackgroundTransferService::ensureLoaded(const std::string& identifier) {
     MutexLock lock(mutex_);
     if (identifiers_.count(identifier)) return;
   }
-  StoredBackgroundTasks stored = BackgroundTaskStore::load(identifier);
+  StoredBackgroundTasks stored = store_.load(identifier);
   std::vector<std::uint64_t> leftRunning;
   {
     MutexLock lock(mutex_);
@@ -176,7 +177,7 @@ void BackgroundTransferService::runTransfer(const std::string& identifier, std::
     // What an interrupted run left there goes, if it is a file; anything
     // else at that name makes the exclusive create fail.
     FileManager::removeFile(file);
-    const int fd = url ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+    const int fd = url ? SandboxFileAccess::open(file, O_WRONLY | O_CREAT | O_EXCL, 0600) : -1;
     const int openError = errno;
     if (!url) {
       result.error = makeURLError(URLErrorCode::BadURL);

@@ -10,6 +10,8 @@
 
 #include "platform/dispatch/Executor.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SandboxFileAccess.h"
+#include "platform/foundation/UUID.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/CurlDownload.h"
 #include "platform/net/URLError.h"
@@ -24,12 +26,13 @@ constexpr std::string_view kDownloadFileSuffix = ".tmp";
 // Before this process makes a file of its own, every one there belongs to a
 // process that is gone.
 void removeLeftoverDownloadFiles(const std::filesystem::path& folder) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  std::vector<FolderEntry> entries;
+  SandboxFileAccess::list(folder, entries);
+  for (const auto& entry : entries) {
+    const std::string& name = entry.name;
     if (name.size() > kDownloadFilePrefix.size() + kDownloadFileSuffix.size() && name.starts_with(kDownloadFilePrefix) &&
         name.ends_with(kDownloadFileSuffix)) {
-      FileManager::removeFile(it->path());
+      FileManager::removeFile(folder / name);
     }
   }
 }
@@ -41,11 +44,16 @@ std::optional<DownloadFile> makeDownloadFile() {
   static std::once_flag leftovers;
   std::call_once(leftovers, [&folder] { removeLeftoverDownloadFiles(folder); });
   FileManager::createDirectories(folder);
-  std::string pattern = (folder / (std::string(kDownloadFilePrefix) + "XXXXXX" + std::string(kDownloadFileSuffix))).string();
-  const int fd = ::mkstemps(pattern.data(), static_cast<int>(kDownloadFileSuffix.size()));
-  if (fd < 0) return std::nullopt;
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return DownloadFile{pattern, fd};
+  // A new name each time, made exclusively: never a file someone put there.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::filesystem::path path =
+        folder / (std::string(kDownloadFilePrefix) + makeUUIDString().substr(0, 8) + std::string(kDownloadFileSuffix));
+    const int fd = SandboxFileAccess::open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) return DownloadFile{path.string(), fd};
+    if (errno != EEXIST) return std::nullopt;
+  }
+  errno = EEXIST;
+  return std::nullopt;
 }
 
 std::shared_ptr<URLSessionDownloadTask> URLSessionDownloadTask::make(std::shared_ptr<URLSession> session,
@@ -85,7 +93,7 @@ void URLSessionDownloadTask::run() {
     const bool closed = ::close(file->fd) == 0;
     if (!result.error && !closed) result.error = makeURLError(URLErrorCode::CannotWriteToFile, std::generic_category().message(errno));
     if (result.error) {
-      ::unlink(file->path.c_str());
+      SandboxFileAccess::remove(file->path);
     } else {
       location = file->path;
     }

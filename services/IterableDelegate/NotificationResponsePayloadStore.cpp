@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/UUID.h"
+#include "platform/log/LogSink.h"
 
 namespace tessaly {
 namespace {
@@ -73,7 +74,10 @@ void NotificationResponsePayloadStore::savePayload(Json payload) {
   payload["receiptId"] = platform::makeUUIDString();
   auto text = serialize(payload);
   if (!text || text->size() > kMaxStoredPayloadBytes) return;
-  (void)defaults_.set(key_, std::move(*text));  // refused: the stored payload stays
+  // Refused or unsaved: the stored payload stays.
+  if (auto error = defaults_.set(key_, std::move(*text))) {
+    platform::systemLog("Failed to store the notification response: " + error->description);
+  }
 }
 
 std::optional<Json> NotificationResponsePayloadStore::loadPayload() {
@@ -88,7 +92,10 @@ bool NotificationResponsePayloadStore::acknowledgePayload(const Json& payload) {
   platform::MutexLock lock(lock_);
   const auto stored = loadPayload();
   if (!stored || !samePlatformValue(*stored, payload)) return false;
-  defaults_.remove(key_);
+  if (auto error = defaults_.remove(key_)) {
+    platform::systemLog("Failed to remove the notification response: " + error->description);
+    return false;
+  }
   return true;
 }
 
@@ -99,7 +106,9 @@ std::optional<Json> NotificationResponsePayloadStore::storedPayload() {
 
 void NotificationResponsePayloadStore::clearPayload() {
   platform::MutexLock lock(lock_);
-  defaults_.remove(key_);
+  if (auto error = defaults_.remove(key_)) {
+    platform::systemLog("Failed to remove the notification response: " + error->description);
+  }
 }
 
 }  // namespace tessaly

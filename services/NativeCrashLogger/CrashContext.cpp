@@ -1,6 +1,5 @@
 #include "services/NativeCrashLogger/CrashContext.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,9 @@ namespace {
 
 std::atomic<bool> frozen{false};
 
+// The report's temporary: a fixed name, removed first if anything is there.
+constexpr const char* kCrashTemporarySuffix = ".tmp-crash";
+
 std::string quoted(const std::string& text) { return platform::writeJson(platform::Json(text)); }
 
 void member(std::string& out, const char* key, const std::string& value) {
@@ -25,45 +27,6 @@ void member(std::string& out, const char* key, const std::string& value) {
   out += "\":";
   out += quoted(value);
   out += ',';
-}
-
-int writeAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// unlink, open, write, fsync, rename, then fsync of the folder: all
-// async-signal-safe. The temporary's name is fixed, so whatever stands there
-// (a link left by anyone) goes first and the file is made new, never opened
-// through a link.
-int writeFileAtomically(const char* path, const char* temporary, const char* directory, std::string_view bytes) {
-  ::unlink(temporary);
-  const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int error = writeAll(fd, bytes);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary, path) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary);
-    return error;
-  }
-  const int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return 0;
 }
 
 void writeStack(ReportWriter& out, const CrashReport& report) {
@@ -139,9 +102,7 @@ std::size_t exceptionBound(const CrashReport& report) {
 }  // namespace
 
 CrashContext::CrashContext(const std::filesystem::path& reportFile)
-    : reportPath_(reportFile.string()),
-      temporaryPath_(reportFile.string() + ".tmp-crash"),
-      directoryPath_(reportFile.parent_path().string()) {}
+    : reportPlace_(platform::SandboxFileAccess::prepare(reportFile)) {}
 
 void CrashContext::freezeAll() { frozen.store(true); }
 
@@ -201,7 +162,7 @@ int CrashContext::write(const CrashReport& report) const {
   out.raw(snapshot->common);
   out.raw("}}}");
   if (out.overflowed()) return ENOBUFS;
-  return writeFileAtomically(reportPath_.c_str(), temporaryPath_.c_str(), directoryPath_.c_str(), out.text());
+  return platform::SandboxFileAccess::writeAtomicallyFromSignal(*reportPlace_, kCrashTemporarySuffix, out.text());
 }
 
 }  // namespace tessaly

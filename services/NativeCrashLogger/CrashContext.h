@@ -3,7 +3,8 @@
 // the process is healthy: the envelope's values and the report's shared
 // values as finished JSON text, the file paths, and a buffer large enough
 // for the whole event. A crash handler then only copies bytes into that
-// buffer and writes it with open, write, fsync and rename.
+// buffer and writes it with openat, write, fsync and renameat, in the report's
+// folder as the sandbox's file access resolved it (never through a link).
 //
 // Two snapshots take turns: publish() fills the one not in use and then
 // makes it current with one atomic store, so a handler on any thread always
@@ -19,6 +20,7 @@
 
 #include "platform/crash/CallStack.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/SandboxFileAccess.h"
 #include "services/NativeCrashLogger/CrashReport.h"
 
 namespace tessaly {
@@ -61,9 +63,7 @@ private:
     std::size_t capacity = 0;
   };
 
-  const std::string reportPath_;
-  const std::string temporaryPath_;
-  const std::string directoryPath_;
+  const std::shared_ptr<const platform::SandboxFileAccess::Place> reportPlace_;
   Snapshot snapshots_[2];
   std::atomic<const Snapshot*> current_{nullptr};
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/crash/PlatformArray.h"
 #include "platform/dispatch/Clock.h"
@@ -16,6 +17,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SandboxFileAccess.h"
 #include "platform/foundation/UUID.h"
 #include "platform/log/LogSink.h"
 #include "platform/modulehost/ModuleException.h"
@@ -192,12 +194,11 @@ void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
 }
 
 Json NativeCrashLoggerModule::debug() const {
-  const auto reportPath = crashReportPath();
-  const bool reportExists = platform::FileManager::fileExists(reportPath);
-  std::uintmax_t reportSize = 0;
-  if (reportExists) {
-    if (auto attributes = platform::FileManager::attributes(reportPath)) reportSize = attributes->size;
-  }
+  // Of what stands at the report's path itself: a link there is never
+  // followed, and only a regular file has a report's size.
+  const auto report = platform::SandboxFileAccess::status(crashReportPath());
+  const bool reportExists = report.error != 0 || report.kind != platform::FileKind::Missing;
+  const std::uint64_t reportSize = report.kind == platform::FileKind::Regular ? report.size : 0;
   Json result = {
       {"crashReportExists", reportExists},
       {"crashReportSize", static_cast<std::int64_t>(reportSize)},
@@ -254,6 +255,16 @@ bool NativeCrashLoggerModule::saveState() {
   // whole; the callers go on without a message and the next save tries again.
   bool written = false;
   stateWriter_->sync([this, &written] {
+    bool unread = false;
+    {
+      platform::MutexLock lock(stateMutex_);
+      unread = stateUnread_;
+    }
+    if (unread) {
+      loadState();
+      platform::MutexLock lock(stateMutex_);
+      if (stateUnread_) return;
+    }
     std::string bytes;
     {
       platform::MutexLock lock(stateMutex_);
@@ -268,10 +279,20 @@ bool NativeCrashLoggerModule::saveState() {
 
 void NativeCrashLoggerModule::loadState() {
   const auto path = stateFilePath();
-  if (!platform::FileManager::fileExists(path)) return;
-  auto text = platform::FileManager::readFile(path);
-  if (!text) return;
-  auto json = platform::parseJson(*text);
+  const platform::FileRead read = platform::FileManager::read(path);
+  if (!read.bytes) {
+    if (!read.failed()) return;
+    printLine("cannot read " + path.string() + ": " + ::strerrordesc_np(read.error));
+    platform::MutexLock lock(stateMutex_);
+    stateUnread_ = true;
+    return;
+  }
+  bool merge = false;
+  {
+    platform::MutexLock lock(stateMutex_);
+    merge = std::exchange(stateUnread_, false);
+  }
+  auto json = platform::parseJson(*read.bytes);
   if (!json) return;
   auto decoded = ReporterState::decode(*json);
   if (!decoded) return;
@@ -282,6 +303,14 @@ void NativeCrashLoggerModule::loadState() {
     if (*identifier && (*identifier)->size() > kMaxIdentifierBytes) return;
   }
   platform::MutexLock lock(stateMutex_);
+  if (merge) {
+    // Read late: what was set while the file could not be read goes on top.
+    for (auto field : {&ReporterState::userId, &ReporterState::deviceId, &ReporterState::visitId,
+                       &ReporterState::visitorId}) {
+      if (state_.*field) (*decoded).*field = state_.*field;
+    }
+    decoded->breadcrumbs.insert(decoded->breadcrumbs.end(), state_.breadcrumbs.begin(), state_.breadcrumbs.end());
+  }
   state_ = std::move(*decoded);
   encodedBreadcrumbs_.assign(state_.breadcrumbs);
   trimBreadcrumbsLocked(SIZE_MAX);

@@ -54,8 +54,16 @@ public:
   void uploadCrashReport(std::string bytes);
   // True when the state reached the state file. The module's own callers
   // ignore a failure, as a save's errors are ignored without a message: the
-  // in-memory state stays and the next save writes it whole.
+  // in-memory state stays and the next save writes it whole. While the state
+  // file is there but could not be read, a save reads it again first and
+  // writes nothing when that fails too, so the file is never replaced by a
+  // state made without it.
   [[nodiscard]] bool saveState() EXCLUDES(stateMutex_);
+  // A file that does not decode leaves the state as it is (and the next save
+  // replaces it). One that cannot be read (only ENOENT is no file) prints
+  // "cannot read <path>: <reason>"; once a later read succeeds, its state is
+  // taken with what was set meanwhile on top (identifiers set since win,
+  // breadcrumbs added since follow its own).
   void loadState() EXCLUDES(stateMutex_);
 
   std::filesystem::path crashReportPath() const { return cachesDirectory_ / kCrashReportFileName; }
@@ -82,6 +90,8 @@ private:
 
   mutable platform::Mutex stateMutex_;
   ReporterState state_ GUARDED_BY(stateMutex_);
+  // The state file was there but could not be read.
+  bool stateUnread_ GUARDED_BY(stateMutex_) = false;
   // The texts of state_.breadcrumbs, in step with them.
   EncodedBreadcrumbs encodedBreadcrumbs_ GUARDED_BY(stateMutex_);
   // Published under stateMutex_ (publishing must not overlap); the crash

@@ -115,14 +115,14 @@ TEST_F(CoverDownloadReportsTest, logKeepsTheNewestFifty) {
 }
 
 TEST_F(CoverDownloadReportsTest, aLogWithANonDictionaryReadsEmptyAndIsReplaced) {
-  platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json::array({Json::object(), "text"}));
+  ASSERT_EQ(std::nullopt, platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json::array({Json::object(), "text"})));
   auto& reports = CoverDownloadReports::shared();
   EXPECT_TRUE(reports.loadReports().empty());
   reports.record(numbered(7));
   const auto log = reports.loadReports();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].at("bytes"), 7);
-  platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json("not an array"));
+  ASSERT_EQ(std::nullopt, platform::UserDefaults::standard().set(kCoverDownloadReportsKey, Json("not an array")));
   EXPECT_TRUE(reports.loadReports().empty());
 }
 
@@ -155,7 +155,7 @@ namespace {
 // of a megabyte each once made a defaults file the next launch could not
 // read, and every preference was lost with it.
 TEST_F(CoverTest, reportsOfHugeURLTextsLeaveDefaultsThatReadBack) {
-  platform::UserDefaults::standard().set("theme", "dark");
+  ASSERT_EQ(platform::UserDefaults::standard().set("theme", "dark"), std::nullopt);
   const std::string text = "http://exa mple.com/" + std::string(1'000'000, 'a') + "/cover.png";
   for (int i = 0; i < 9; ++i) {
     const auto result = download(text);

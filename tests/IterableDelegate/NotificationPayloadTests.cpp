@@ -195,7 +195,7 @@ TEST_F(PayloadStoreTest, storedTextThatIsNotAnObjectReadsAsNoPayload) {
                         "{\"a\":1e400}"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text.dump());
-    platform::UserDefaults::standard().set(kNotificationResponsePayloadKey, text);
+    ASSERT_EQ(platform::UserDefaults::standard().set(kNotificationResponsePayloadKey, text), std::nullopt);
     EXPECT_FALSE(stored());
     EXPECT_FALSE(store().acknowledgePayload(Json::object()));
     EXPECT_FALSE(store().acknowledgePayload(Json{{"a", 1}}));

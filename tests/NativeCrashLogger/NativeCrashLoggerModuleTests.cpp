@@ -5,7 +5,9 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/modulehost/ModuleDefinition.h"
+#include "platform/testing/DescriptorsTaken.h"
 #include "platform/testing/PlantedFiles.h"
+#include "platform/log/LogSink.h"
 #include "services/NativeCrashLogger/AnyCodable.h"
 #include "services/NativeCrashLogger/CrashCapture.h"
 #include "services/NativeCrashLogger/EncodedBreadcrumbs.h"
@@ -37,6 +39,43 @@ TEST_F(ModuleTest, debugReportsItsTenKeys) {
   platform::FileManager::writeAtomically(reportFile(), "12345");
   EXPECT_EQ(debug()["crashReportExists"], true);
   EXPECT_EQ(debug()["crashReportSize"], 5);
+  // A link in the report's place is measured as what stands there, never as
+  // what it points to.
+  const auto elsewhere = caches().parent_path() / "elsewhere.txt";
+  platform::FileManager::writeAtomically(elsewhere, std::string(12813, 'x'));
+  std::filesystem::remove(reportFile());
+  std::filesystem::create_symlink(elsewhere, reportFile());
+  EXPECT_EQ(debug()["crashReportExists"], true);
+  EXPECT_EQ(debug()["crashReportSize"], 0);
+}
+
+// A state file that is there but cannot be read (the process out of
+// descriptors) is never replaced by a state made without it: the load says
+// so, saves write nothing while it stays unreadable, and the first save that
+// reads it keeps its identifiers and breadcrumbs, with what came meanwhile.
+TEST_F(ModuleTest, aStateFileThatCannotBeReadIsNeverReplaced) {
+  const std::string planted =
+      R"({"userId":"u-1","visitorId":"v-1","breadcrumbs":[{"message":"kept","timestamp":1}]})";
+  ASSERT_TRUE(platform::FileManager::writeAtomically(stateFile(), planted));
+  const int status = platform::testing::inChild([&] {
+    auto module = std::make_shared<NativeCrashLoggerModule>();
+    platform::testing::DescriptorsTaken taken;
+    module->loadState();
+    const auto lines = platform::LogSink::standardOutput().lines();
+    const std::string line = "[NativeCrashLogger] cannot read " + stateFile().string() + ": Too many open files";
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) return 1;
+    if (module->saveState()) return 2;
+    taken.giveBack();
+    if (platform::FileManager::readFile(stateFile()) != planted) return 3;
+    return module->saveState() ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+  const auto state = readJson(stateFile());
+  ASSERT_TRUE(state);
+  EXPECT_EQ((*state)["userId"], "u-1");
+  EXPECT_EQ((*state)["visitorId"], "v-1");
+  ASSERT_EQ((*state)["breadcrumbs"].size(), 1u);
+  EXPECT_EQ((*state)["breadcrumbs"][0]["message"], "kept");
 }
 
 TEST_F(ModuleTest, startInstallsSignalHandlersOnlyWhenAskedAndKeepsThePreviousHandler) {

@@ -13,6 +13,7 @@
 #include "platform/image/ImageLoader.h"
 #include "platform/testing/ImageBombs.h"
 #include "platform/testing/ImageWriters.h"
+#include "platform/testing/PlantedFiles.h"
 
 namespace tickerlet {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using namespace platform::view;
 using fixtures::jpegBytes;
 using fixtures::pngBytes;
+namespace fs = std::filesystem;
 
 class SharedImageTest : public fixtures::SandboxTest {
 protected:
@@ -40,6 +42,37 @@ TEST_F(SharedImageTest, decodedCoverFromTheContainerRoot) {
   EXPECT_EQ(png.as<Image>()->pixelWidth, 30);
   EXPECT_EQ(png.as<Image>()->pixelHeight, 45);
   EXPECT_EQ(cover("tide.jpg").as<Image>()->pixelWidth, 64);
+}
+
+// The extension reads a cover only from the sandbox itself: with the
+// container, or the folder of the containers, a link to a folder outside
+// (however it got there, before or after the app's launch), the logo shows
+// and the folder outside stays as it was.
+TEST_F(SharedImageTest, aCoverIsNeverReadThroughALinkedFolder) {
+  const std::string cover = "tide.png";
+  const fs::path outside = root_ / "outside";
+  ASSERT_TRUE(platform::FileManager::writeAtomically(outside / cover, pngBytes(30, 45)));
+  ASSERT_TRUE(platform::FileManager::writeAtomically(outside / kAppGroupIdentifier / cover, pngBytes(30, 45)));
+  writeCover(cover, pngBytes(30, 45));
+  ASSERT_FALSE(showsLogo(this->cover(cover)));
+  const auto before = platform::testing::treeOf(outside);
+  struct Case {
+    const char* name;
+    fs::path linked;
+  };
+  const Case cases[] = {
+      {"the container", container()},
+      {"the folder of the containers", container().parent_path()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::rename(c.linked, c.linked.string() + "-moved");
+    platform::testing::plantLink(c.linked, outside);
+    EXPECT_TRUE(showsLogo(this->cover(cover)));
+    EXPECT_EQ(platform::testing::treeOf(outside), before);
+    fs::remove(c.linked);
+    fs::rename(c.linked.string() + "-moved", c.linked);
+  }
 }
 
 TEST_F(SharedImageTest, anyFailureShowsTheLogo) {

@@ -131,7 +131,7 @@ TEST_P(PlantedDefaultsTest, countsAsNoDefaultsAndIsReplacedByTheNextWrite) {
     EXPECT_EQ(UserDefaults::standard().object("theme"), std::nullopt);
     EXPECT_FALSE(release.released()) << "the first read waited for a writer";
   }
-  UserDefaults::standard().set("theme", "dark");
+  ASSERT_EQ(UserDefaults::standard().set("theme", "dark"), std::nullopt);
   EXPECT_EQ(FileManager::readFile(file), R"({"theme":"dark"})");
 }
 

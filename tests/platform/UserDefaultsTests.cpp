@@ -46,7 +46,7 @@ TEST(UserDefaultsTest, aValueThatWouldPassTheReadCapIsRefusedAndNothingChanges) 
     EXPECT_FALSE(stored->contains("more"));
   }
   // Room made, the same value fits.
-  defaults.remove("large");
+  EXPECT_EQ(defaults.remove("large"), std::nullopt);
   EXPECT_EQ(defaults.set("more", std::string(128, 'y')), std::nullopt);
   EXPECT_EQ((*fileDefaults())["more"].get<std::string>().size(), 128u);
 }

@@ -1,12 +1,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -368,6 +370,12 @@ TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbo
                                              json{{"tasks", {task}}, {"nextId", 2}}.dump());
     };
   };
+  const auto folderAt = [](const std::string& at) {
+    return [at](const fs::path& sandbox, const fs::path&) {
+      fs::remove(sandbox / at);
+      fs::create_directories(sandbox / at / "inside");
+    };
+  };
   const auto regularFileAt = [](const std::string& at) {
     return [at](const fs::path& sandbox) { EXPECT_TRUE(platform::FileManager::isRegularFile(sandbox / at)) << at; };
   };
@@ -435,11 +443,38 @@ TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbo
       goesOn("a stored transfer names a folder outside by its path",
              taskFileNaming([](const fs::path& outside) { return (outside / "sub").string(); }),
              "{\"settle\": true}\n"),
-      goesOn("the user defaults are a link", linkTo("Library/Preferences/defaults.json", "witness.txt"),
-             "{\"call\": \"ActivityController.saveImageToSharedGroup\", \"args\": [\"no url\"]}\n",
-             regularFileAt("Library/Preferences/defaults.json")),
-      goesOn("the crash logger's state is a link", linkTo("Library/Caches/native-crash-logger-state.json", "witness.txt"),
-             crumb, regularFileAt("Library/Caches/native-crash-logger-state.json")),
+      refused("the user defaults are a link", linkTo("Library/Preferences/defaults.json", "witness.txt"),
+              "Library/Preferences/defaults.json", "a regular file"),
+      refused("the crash logger's state is a link",
+              linkTo("Library/Caches/native-crash-logger-state.json", "witness.txt"),
+              "Library/Caches/native-crash-logger-state.json", "a regular file"),
+      refused("the user defaults are a folder", folderAt("Library/Preferences/defaults.json"),
+              "Library/Preferences/defaults.json", "a regular file"),
+      refused("the crash logger's state is a folder", folderAt("Library/Caches/native-crash-logger-state.json"),
+              "Library/Caches/native-crash-logger-state.json", "a regular file"),
+      refused("a session's task file is a folder", folderAt(sessionFolder + "/tasks.json"),
+              sessionFolder + "/tasks.json", "a regular file"),
+      refused("a session's task file is a FIFO",
+              [&](const fs::path& sandbox, const fs::path&) {
+                fs::create_directories(sandbox / sessionFolder);
+                planted::plant(planted::PlantedFile::Fifo, sandbox / sessionFolder / "tasks.json", "");
+              },
+              sessionFolder + "/tasks.json", "a regular file"),
+      refused("the runner's lock is a socket",
+              [](const fs::path& sandbox, const fs::path&) {
+                fs::remove(sandbox / "tessaly-sim.lock");
+                // A relative name: the whole path may pass a socket address's length.
+                const fs::path here = fs::current_path();
+                fs::current_path(sandbox);
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strcpy(address.sun_path, "tessaly-sim.lock");
+                EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                ::close(fd);
+                fs::current_path(here);
+              },
+              "tessaly-sim.lock", "a regular file"),
       goesOn("the crash report's temporary is a link",
              linkTo("Library/Caches/crash-report.json.tmp-crash", "witness.txt"),
              "{\"call\": \"NativeCrashLogger.start\", \"args\": [true]}\n"
@@ -477,6 +512,34 @@ TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbo
     }
     if (c.check) c.check(sandbox);
   }
+}
+
+// What atomic writes of a killed runner left beside the system's files goes
+// at the next launch: their temporaries, regular files only, in the folders
+// where the system writes; nothing else of those folders, nor any other.
+TEST_F(ScenarioRunnerTest, theLaunchRemovesTheTemporariesAKilledRunLeftAndNothingElse) {
+  const fs::path sandbox = dir_ / "sandbox";
+  const std::string session = "Library/BackgroundTransfers/com.quorra.app.live-activity-covers";
+  ASSERT_EQ(play(json{{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}}.dump() + "\n").exitStatus, 0);
+  const std::vector<std::string> leftovers = {
+      "Library/Preferences/defaults.json.tmp-5f3a9c0d",
+      session + "/tasks.json.tmp-1",
+      "Library/Caches/native-crash-logger-state.json.tmp-77",
+      "Bundles/Tessaly.app/Info.json.tmp-2",
+      "Bundles/Tessaly.app/Frameworks/TessalyRN.framework/Info.json.tmp-3",
+  };
+  const std::vector<std::string> kept = {
+      "Library/Preferences/notes.json.tmp-1", "Library/Preferences/defaults.json.tmp-",
+      "Library/Preferences/defaults.jsonx.tmp-1", "Library/Preferences/other.json", "tmp/defaults.json.tmp-1",
+      session + "/tasks.json.tmp-folder/inside",
+  };
+  for (const auto& name : leftovers) ASSERT_TRUE(platform::FileManager::writeAtomically(sandbox / name, "partial"));
+  for (const auto& name : kept) ASSERT_TRUE(platform::FileManager::writeAtomically(sandbox / name, "kept"));
+  const RunnerRun run = play(json{{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}}.dump() + "\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(withKey(run, "error").empty());
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(fs::symlink_status(sandbox / name))) << name;
+  for (const auto& name : kept) EXPECT_EQ(platform::FileManager::readFile(sandbox / name), "kept") << name;
 }
 
 // A phone runs one instance of an app: while one runner has launched over a
