@@ -17,9 +17,9 @@
 // an older state over a newer one. One thread writes at a time; a snapshot
 // that arrives meanwhile waits for it and the newest of them is written next,
 // so a burst of changes costs few writes. save() returns once its snapshot,
-// or a newer one, is on disk. A state longer than a read takes
-// (kMaxReadFileBytes) is not written; the earlier file stays. Safe from any
-// thread.
+// or a newer one, has been written, and tells whether that write put it on
+// disk. A state longer than a read takes (kMaxReadFileBytes) is not written;
+// the earlier file stays, and save() says so. Safe from any thread.
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -58,12 +58,14 @@ public:
   static std::optional<std::filesystem::path> taskFile(const std::string& identifier, const std::string& name);
 
   static StoredBackgroundTasks load(const std::string& identifier);
-  void save(const std::string& identifier, BackgroundTaskSnapshot snapshot) EXCLUDES(mutex_);
+  // True when the task file now holds this snapshot or a newer one.
+  bool save(const std::string& identifier, BackgroundTaskSnapshot snapshot) EXCLUDES(mutex_);
 
 private:
   struct File {
     std::uint64_t newest = 0;   // generation written or waiting
-    std::uint64_t written = 0;  // generation on disk
+    std::uint64_t written = 0;  // generation of the last write
+    bool stored = true;         // whether that write reached the disk
     std::optional<BackgroundTaskSnapshot> waiting;
     bool writing = false;
   };
