@@ -99,21 +99,17 @@ std::uint64_t BackgroundTransferService::allocateIdLocked(Identifier& entry) {
 
 std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URL& url) {
   ensureLoaded(identifier);
-  BackgroundTaskSnapshot snapshot;
-  std::uint64_t id = 0;
-  {
-    MutexLock lock(mutex_);
-    auto& entry = entryLocked(identifier);
-    id = allocateIdLocked(entry);
-    Record r;
-    r.id = id;
-    r.url = url.absoluteString();
-    r.requestTimeout = requestTimeout_;
-    r.resourceTimeout = resourceTimeout_;
-    entry.records[id] = std::move(r);
-    snapshot = snapshotLocked(entry);
-  }
-  store_.save(identifier, std::move(snapshot));
+  // Stored at its resume: a task never resumed is nothing a later process
+  // must know of, and each write costs the whole file.
+  MutexLock lock(mutex_);
+  auto& entry = entryLocked(identifier);
+  const std::uint64_t id = allocateIdLocked(entry);
+  Record r;
+  r.id = id;
+  r.url = url.absoluteString();
+  r.requestTimeout = requestTimeout_;
+  r.resourceTimeout = resourceTimeout_;
+  entry.records[id] = std::move(r);
   return id;
 }
 
@@ -127,6 +123,8 @@ void BackgroundTransferService::setDescription(const std::string& identifier, st
     auto it = entry.records.find(id);
     if (it == entry.records.end()) return;
     it->second.description = description;
+    // A suspended task's description goes to disk with its resume.
+    if (it->second.state == Record::State::Suspended) return;
     snapshot = snapshotLocked(entry);
   }
   store_.save(identifier, std::move(snapshot));

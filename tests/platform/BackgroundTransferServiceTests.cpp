@@ -532,10 +532,13 @@ public:
       const std::string host = request.url.host();
       {
         MutexLock lock(mutex_);
+        const std::size_t index = started_[host].size();
         started_[host].push_back(request.url.absoluteString());
         highest_[host] = std::max(highest_[host], ++running_[host]);
         changed_.notify_all();
-        while (!released_ && !cancelled) changed_.wait_for(lock, std::chrono::milliseconds(10));
+        while (!released_ && releasedOf_[host] <= index && !cancelled) {
+          changed_.wait_for(lock, std::chrono::milliseconds(10));
+        }
         --running_[host];
       }
       DownloadTransferResult result;
@@ -546,6 +549,12 @@ public:
   void release() {
     MutexLock lock(mutex_);
     released_ = true;
+    changed_.notify_all();
+  }
+  // Lets the host's transfers end one more, in the order they started.
+  void releaseNext(const std::string& host) {
+    MutexLock lock(mutex_);
+    ++releasedOf_[host];
     changed_.notify_all();
   }
   // Until `count` transfers have started in all; false after 10 s.
@@ -578,6 +587,7 @@ private:
   std::map<std::string, std::vector<std::string>> started_ GUARDED_BY(mutex_);
   std::map<std::string, int> running_ GUARDED_BY(mutex_);
   std::map<std::string, int> highest_ GUARDED_BY(mutex_);
+  std::map<std::string, std::size_t> releasedOf_ GUARDED_BY(mutex_);
 };
 
 // As a phone's transfer service: a session runs a few transfers at a time per
@@ -619,6 +629,15 @@ TEST_F(BackgroundTransferServiceTest, aSessionRunsAtMostItsPerHostCountAtOnceInT
     for (const auto& [host, urls] : made) {
       const auto first = std::min<std::size_t>(urls.size(), static_cast<std::size_t>(c.expected));
       EXPECT_EQ(started[host], std::vector<std::string>(urls.begin(), urls.begin() + static_cast<std::ptrdiff_t>(first))) << host;
+    }
+    // One ending lets exactly the next one of its host start.
+    std::size_t total = atOnce;
+    for (const auto& [host, urls] : made) {
+      for (std::size_t next = static_cast<std::size_t>(c.expected); next < urls.size(); ++next) {
+        counted.releaseNext(host);
+        ASSERT_TRUE(counted.waitForStarted(++total));
+        EXPECT_EQ(counted.started()[host].back(), urls[next]);
+      }
     }
     counted.release();
     ASSERT_TRUE(service_.waitForTransfers(std::chrono::seconds(10)));
