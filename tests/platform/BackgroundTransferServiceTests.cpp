@@ -679,7 +679,9 @@ TEST_F(BackgroundTransferServiceTest, plantedRunningTasksTakeAFixedSetOfThreadsA
     EXPECT_EQ(service_.taskURLs(c.identifier).size(), c.tasks);
     running += kDefaultMaximumConnectionsPerHost;
     ASSERT_TRUE(counted.waitForStarted(running));
-    EXPECT_LE(entriesOf("/proc/self/task"), threadsBefore + kBackgroundTransferThreads);
+    // The pool's threads, and a few that the runtime starts on its own (the
+    // sanitizers' background thread): never one per task.
+    EXPECT_LE(entriesOf("/proc/self/task"), threadsBefore + kBackgroundTransferThreads + 3);
     // A download file open per running transfer, and a few of the test's own.
     EXPECT_LE(entriesOf("/proc/self/fd"), descriptorsBefore + running + 4);
   }
