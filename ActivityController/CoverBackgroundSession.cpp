@@ -63,19 +63,25 @@ void CoverBackgroundSession::connect() {
   });
 }
 
-void CoverBackgroundSession::enqueueBackgroundDownload(const platform::URL& url, const std::string& fileName,
-                                                       CoverDownloadTrigger trigger,
-                                                       const std::optional<std::string>& activityId) {
+std::optional<platform::Error> CoverBackgroundSession::enqueueBackgroundDownload(
+    const platform::URL& url, const std::string& fileName, CoverDownloadTrigger trigger,
+    const std::optional<std::string>& activityId) {
   auto& self = shared();
-  if (!self.session_) return;
+  if (!self.session_) return std::nullopt;
   {
     platform::MutexLock lock(self.lock_);
-    if (!self.queuedFileNames_.insert(fileName).second) return;
+    if (!self.queuedFileNames_.insert(fileName).second) return std::nullopt;
   }
   auto task = self.session_->downloadTask(url);
   PendingCover pending{fileName, std::string(rawValue(trigger)), activityId, platform::Clock::nowSeconds()};
   task->setTaskDescription(pending.encode());
-  task->resume();
+  auto refused = task->resume();
+  if (refused) {
+    // Never queued: a later hand-over may try again.
+    platform::MutexLock lock(self.lock_);
+    self.queuedFileNames_.erase(fileName);
+  }
+  return refused;
 }
 
 bool CoverBackgroundSession::isQueued(const std::string& fileName) const {

@@ -46,8 +46,12 @@ public:
   // Created on first use, with the session; kept for the process.
   static CoverBackgroundSession& shared();
 
-  static void enqueueBackgroundDownload(const platform::URL& url, const std::string& fileName,
-                                        CoverDownloadTrigger trigger, const std::optional<std::string>& activityId);
+  // The error when the transfer service refused the download because it
+  // could not store it: then nothing is queued and the caller reports it.
+  // Nothing when it is queued, was queued already, or there is no session.
+  [[nodiscard]] static std::optional<platform::Error> enqueueBackgroundDownload(
+      const platform::URL& url, const std::string& fileName, CoverDownloadTrigger trigger,
+      const std::optional<std::string>& activityId);
   // Main thread only.
   MAIN_THREAD_ONLY void handleEvents(Finish completionHandler) EXCLUDES(lock_);
 

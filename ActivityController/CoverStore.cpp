@@ -143,11 +143,17 @@ CoverDownloadResult CoverStore::attempt(const platform::URL& url, const std::str
   report.appState = platform::runOnMainActor([] { return platform::applicationStateName(platform::Application::shared().state()); });
 
   // The expiration handler and the interrupted end both hand the download
-  // over; only the first does. The background retry may have finished, and
-  // left the queue, before the cancelled download notices.
-  auto handedOver = std::make_shared<std::atomic<bool>>(false);
+  // over; only the first does, and the attempt takes its answer. The
+  // background retry may have finished, and left the queue, before the
+  // cancelled download notices.
+  struct HandOver {
+    std::atomic<bool> started{false};
+    platform::AsyncValue<std::optional<platform::Error>> refused;
+  };
+  auto handedOver = std::make_shared<HandOver>();
   const auto handOver = [handedOver, url, fileName, trigger, activityId] {
-    if (!handedOver->exchange(true)) CoverBackgroundSession::enqueueBackgroundDownload(url, fileName, trigger, activityId);
+    if (handedOver->started.exchange(true)) return;
+    handedOver->refused.set(CoverBackgroundSession::enqueueBackgroundDownload(url, fileName, trigger, activityId));
   };
   const auto start = platform::Clock::uptime();
   const CoverAttempt result = foregroundDownload(url, *destination, handOver);
@@ -155,6 +161,11 @@ CoverDownloadResult CoverStore::attempt(const platform::URL& url, const std::str
 
   if (result.kind == CoverAttempt::Kind::interrupted) {
     handOver();
+    if (const auto refused = handedOver->refused.wait()) {
+      // The background session could not keep it: nothing will deliver it later.
+      report.reason = "file_write";
+      return finishAttempt(std::move(report), refused->description);
+    }
     report.outcome = CoverDownloadOutcome::deferred;
     report.reason = result.reason;
     return finishAttempt(std::move(report), result.message);

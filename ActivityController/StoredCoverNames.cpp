@@ -1,6 +1,5 @@
 #include "ActivityController/StoredCoverNames.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
@@ -8,19 +7,13 @@
 
 namespace tessaly {
 
-std::vector<std::string> StoredCoverNames::loadLocked() const {
-  std::vector<std::string> names;
+void StoredCoverNames::loadLocked() const {
+  if (loaded_) return;
+  loaded_ = true;
   const auto stored = platform::UserDefaults::standard().object(kStoredCoverNamesKey);
-  if (!stored || !stored->is_array()) return names;
+  if (!stored || !stored->is_array()) return;
   for (const auto& element : *stored) {
-    if (element.is_string()) names.push_back(element.get<std::string>());
-  }
-  return names;
-}
-
-void StoredCoverNames::storeLocked(const std::vector<std::string>& names) {
-  if (auto error = platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(names))) {
-    platform::systemLog("Failed to store cover names: " + error->description);
+    if (element.is_string()) names_.insert(element.get<std::string>());
   }
 }
 
@@ -31,24 +24,36 @@ StoredCoverNames& StoredCoverNames::shared() {
 
 bool StoredCoverNames::contains(const std::string& fileName) const {
   platform::MutexLock lock(lock_);
-  const auto names = loadLocked();
-  return std::find(names.begin(), names.end(), fileName) != names.end();
+  loadLocked();
+  return names_.count(fileName) > 0;
 }
 
 void StoredCoverNames::insert(const std::string& fileName) {
   platform::MutexLock lock(lock_);
-  auto names = loadLocked();
-  if (std::find(names.begin(), names.end(), fileName) != names.end()) return;
-  names.push_back(fileName);
-  storeLocked(names);
+  loadLocked();
+  if (!names_.insert(fileName).second) return;
+  // Only what is stored counts: a name the defaults refused is not on the list.
+  if (auto error = platform::UserDefaults::standard().append(kStoredCoverNamesKey, fileName)) {
+    names_.erase(fileName);
+    platform::systemLog("cannot store the cover name " + fileName + ": " + error->description);
+  }
 }
 
 void StoredCoverNames::erase(const std::string& fileName) {
   platform::MutexLock lock(lock_);
-  auto names = loadLocked();
-  const auto before = names.size();
-  std::erase(names, fileName);
-  if (names.size() != before) storeLocked(names);
+  loadLocked();
+  if (!names_.erase(fileName)) return;
+  // Rare (a stored cover that no longer decodes): the stored list is written whole.
+  std::vector<std::string> kept;
+  const auto stored = platform::UserDefaults::standard().object(kStoredCoverNamesKey);
+  if (stored && stored->is_array()) {
+    for (const auto& element : *stored) {
+      if (element.is_string() && element.get<std::string>() != fileName) kept.push_back(element.get<std::string>());
+    }
+  }
+  if (auto error = platform::UserDefaults::standard().set(kStoredCoverNamesKey, platform::Json(kept))) {
+    platform::systemLog("cannot store the cover names: " + error->description);
+  }
 }
 
 }  // namespace tessaly

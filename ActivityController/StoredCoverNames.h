@@ -4,9 +4,11 @@
 // app group keeps there, and cover names come from URLs, so the pipeline
 // deletes or replaces a file only when its name is on this list. The list is
 // kept in the standard user defaults beside the download reports, so it
-// survives restarts. Safe from any thread.
+// survives restarts. The names are read from there once and kept as a set,
+// so a look-up or an insert costs the same whatever the list holds; an insert
+// appends the one name to the stored list. Safe from any thread.
+#include <set>
 #include <string>
-#include <vector>
 
 #include "platform/locking/Mutex.h"
 
@@ -24,12 +26,13 @@ public:
 
 private:
   StoredCoverNames() = default;
-  // The stored list, read and written only under the lock.
-  std::vector<std::string> loadLocked() const REQUIRES(lock_);
-  void storeLocked(const std::vector<std::string>& names) REQUIRES(lock_);
+  // Reads the stored list at the first use.
+  void loadLocked() const REQUIRES(lock_);
 
-  // Serialises the read-modify-write of the stored list.
+  // Serialises the changes of the stored list.
   mutable platform::Mutex lock_;
+  mutable bool loaded_ GUARDED_BY(lock_) = false;
+  mutable std::set<std::string> names_ GUARDED_BY(lock_);
 };
 
 }  // namespace tessaly

@@ -15,6 +15,9 @@ namespace bench {
 struct Ratio {
   std::string measured;   // benchmark names as the table shows them
   std::string reference;
+  // Items each iteration handles: the ratio is then per item.
+  double measuredItems = 1;
+  double referenceItems = 1;
 };
 
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -59,10 +62,15 @@ inline int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   for (const Ratio& ratio : ratios) {
-    const double measured = reporter.secondsPerIteration(ratio.measured);
-    const double reference = reporter.secondsPerIteration(ratio.reference);
+    const double measured = reporter.secondsPerIteration(ratio.measured) / ratio.measuredItems;
+    const double reference = reporter.secondsPerIteration(ratio.reference) / ratio.referenceItems;
     if (measured <= 0 || reference <= 0) continue;
-    std::printf("ratio %s / %s = %.2f\n", ratio.measured.c_str(), ratio.reference.c_str(), measured / reference);
+    if (ratio.measuredItems != 1 || ratio.referenceItems != 1) {
+      std::printf("per item: %s %.1f us, %s %.1f us\n", ratio.measured.c_str(), measured * 1e6, ratio.reference.c_str(),
+                  reference * 1e6);
+    }
+    std::printf("ratio %s / %s = %.2f%s\n", ratio.measured.c_str(), ratio.reference.c_str(), measured / reference,
+                ratio.measuredItems != 1 || ratio.referenceItems != 1 ? " per item" : "");
   }
   return 0;
 }

@@ -8,7 +8,16 @@
 // the error "cannot read <path>: <reason>", and the values set meanwhile are
 // refused. A file that reads but does not decode, and what a read refuses
 // (FileRead::refused), are replaced by the next write. Safe from any thread.
+//
+// A WriteBatch holds the file back: while one is open, set, append and
+// remove change the values at once (and refuse what would not fit, as
+// always) but leave the file to the batch's commit, which writes it once for
+// all of them. Work that stores many values in a row (delivering a batch of
+// background results) costs one write instead of one per value. Each change
+// costs the size of what it changes, not of the whole file.
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,17 +43,48 @@ public:
   // and the error says why. A file that cannot be written is an error too;
   // the value then stays set in memory and the next write saves it.
   [[nodiscard]] std::optional<Error> set(const std::string& key, Json value);
+  // Appends `element` to the array under `key` (a new array when the key
+  // holds none), with the same bound and errors as set.
+  [[nodiscard]] std::optional<Error> append(const std::string& key, Json element);
   [[nodiscard]] std::optional<Error> remove(const std::string& key);
+
+  class WriteBatch {
+  public:
+    WriteBatch();
+    // Commits, when commit() was not called.
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+    // Writes the file when a change since the last write waits for it (also
+    // changes of other batches still open); the error when that fails, and
+    // the changes stay for the next write. Once per batch.
+    [[nodiscard]] std::optional<Error> commit();
+
+  private:
+    bool open_ = true;
+  };
 
 private:
   UserDefaults() = default;
   // The error of a read that failed; the values are then not loaded.
   std::optional<Error> loadLocked() const REQUIRES(mutex_);
   std::optional<Error> saveLocked(const std::string& text) const REQUIRES(mutex_);
+  std::optional<Error> setLocked(const std::string& key, Json value) REQUIRES(mutex_);
+  // Writes now, or marks the change for the batch's commit.
+  std::optional<Error> changedLocked() REQUIRES(mutex_);
+  std::optional<Error> writeLocked() REQUIRES(mutex_);
+  std::size_t fileBytesLocked() const REQUIRES(mutex_);
+  void recountLocked() const REQUIRES(mutex_);
+  std::optional<Error> tooLarge(const std::string& key, std::size_t bytes) const;
 
   mutable Mutex mutex_;
   mutable bool loaded_ GUARDED_BY(mutex_) = false;
   mutable Json values_ GUARDED_BY(mutex_) = Json::object();
+  // The bytes of each member's `"key":value` in the file, and their sum.
+  mutable std::map<std::string, std::size_t> memberBytes_ GUARDED_BY(mutex_);
+  mutable std::size_t memberTotal_ GUARDED_BY(mutex_) = 0;
+  std::size_t openBatches_ GUARDED_BY(mutex_) = 0;
+  bool unwritten_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

@@ -165,20 +165,20 @@ StoredBackgroundTasks BackgroundTaskStore::load(const std::string& identifier) {
   return decode(identifier, read);
 }
 
-void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnapshot snapshot) {
+bool BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnapshot snapshot) {
   const std::uint64_t generation = snapshot.generation;
   MutexLock lock(mutex_);
   File& file = files_[identifier];
   if (generation <= file.newest) {
     // A newer state is on disk or on its way; wait for it as for our own.
     while (file.written < generation) written_.wait(lock);
-    return;
+    return file.stored;
   }
   file.newest = generation;
   file.waiting = std::move(snapshot);
   if (file.writing) {
     while (file.written < generation) written_.wait(lock);
-    return;
+    return file.stored;
   }
   file.writing = true;
   while (file.waiting) {
@@ -212,16 +212,19 @@ void BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
     const std::string text = encode(next);
     // A state the next read would refuse is not written: the one on disk
     // stays, and a later, smaller state goes in its place.
+    bool stored = false;
     if (!unread && text.size() <= kMaxReadFileBytes && isOwnFolder(identifier)) {
       FileManager::createDirectories(folderOf(identifier));
-      FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
+      stored = FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
     }
     lock.lock();
     file.unread = unread;
     file.written = next.generation;
+    file.stored = stored;
     written_.notify_all();
   }
   file.writing = false;
+  return file.stored;
 }
 
 }  // namespace platform

@@ -17,8 +17,9 @@
 // an older state over a newer one. One thread writes at a time; a snapshot
 // that arrives meanwhile waits for it and the newest of them is written next,
 // so a burst of changes costs few writes. save() returns once its snapshot,
-// or a newer one, is on disk. A state longer than a read takes
-// (kMaxReadFileBytes) is not written; the earlier file stays.
+// or a newer one, has been written, and tells whether that write put it on
+// disk. A state longer than a read takes (kMaxReadFileBytes) is not written;
+// the earlier file stays, and save() says so.
 //
 // A task file that is there but could not be read (only ENOENT is no file;
 // a file that does not decode counts as none) is never replaced by a state
@@ -65,12 +66,14 @@ public:
   static std::optional<std::filesystem::path> taskFile(const std::string& identifier, const std::string& name);
 
   StoredBackgroundTasks load(const std::string& identifier) EXCLUDES(mutex_);
-  void save(const std::string& identifier, BackgroundTaskSnapshot snapshot) EXCLUDES(mutex_);
+  // True when the task file now holds this snapshot or a newer one.
+  bool save(const std::string& identifier, BackgroundTaskSnapshot snapshot) EXCLUDES(mutex_);
 
 private:
   struct File {
     std::uint64_t newest = 0;   // generation written or waiting
-    std::uint64_t written = 0;  // generation on disk
+    std::uint64_t written = 0;  // generation of the last write
+    bool stored = true;         // whether that write reached the disk
     std::optional<BackgroundTaskSnapshot> waiting;
     bool writing = false;
     bool unread = false;  // the file is there but could not be read

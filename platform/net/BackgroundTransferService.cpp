@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SandboxFileAccess.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/log/LogSink.h"
 #include "platform/net/BackgroundURLSession.h"
 #include "platform/net/URLError.h"
 #include "platform/uikit/Application.h"
@@ -24,6 +27,17 @@ namespace {
 constexpr std::int64_t kMaxBackgroundDownloadBytes = 64LL * 1024 * 1024;
 
 Error leftNoFileError() { return makeURLError(URLErrorCode::Unknown, "the transfer left no file"); }
+
+Error notStoredError() {
+  return Error{kURLErrorDomain, static_cast<std::int64_t>(URLErrorCode::CannotWriteToFile),
+               "The background transfer could not be stored: the session's task file cannot hold it."};
+}
+
+// An eighth of what is left, within the bounds: the task file, written
+// whole at each part, is then written O(N) times over N tasks in all.
+std::size_t deliveryPartSize(std::size_t left) {
+  return std::clamp(left / 8, kDeliveryPartMinTasks, kDeliveryPartMaxTasks);
+}
 
 }  // namespace
 
@@ -86,21 +100,17 @@ std::uint64_t BackgroundTransferService::allocateIdLocked(Identifier& entry) {
 
 std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URL& url) {
   ensureLoaded(identifier);
-  BackgroundTaskSnapshot snapshot;
-  std::uint64_t id = 0;
-  {
-    MutexLock lock(mutex_);
-    auto& entry = entryLocked(identifier);
-    id = allocateIdLocked(entry);
-    Record r;
-    r.id = id;
-    r.url = url.absoluteString();
-    r.requestTimeout = requestTimeout_;
-    r.resourceTimeout = resourceTimeout_;
-    entry.records[id] = std::move(r);
-    snapshot = snapshotLocked(entry);
-  }
-  store_.save(identifier, std::move(snapshot));
+  // Stored at its resume: a task never resumed is nothing a later process
+  // must know of, and each write costs the whole file.
+  MutexLock lock(mutex_);
+  auto& entry = entryLocked(identifier);
+  const std::uint64_t id = allocateIdLocked(entry);
+  Record r;
+  r.id = id;
+  r.url = url.absoluteString();
+  r.requestTimeout = requestTimeout_;
+  r.resourceTimeout = resourceTimeout_;
+  entry.records[id] = std::move(r);
   return id;
 }
 
@@ -114,33 +124,60 @@ void BackgroundTransferService::setDescription(const std::string& identifier, st
     auto it = entry.records.find(id);
     if (it == entry.records.end()) return;
     it->second.description = description;
+    // A suspended task's description goes to disk with its resume.
+    if (it->second.state == Record::State::Suspended) return;
     snapshot = snapshotLocked(entry);
   }
   store_.save(identifier, std::move(snapshot));
 }
 
-void BackgroundTransferService::resume(const std::string& identifier, std::uint64_t id) {
+std::optional<Error> BackgroundTransferService::resume(const std::string& identifier, std::uint64_t id) {
   ensureLoaded(identifier);
   BackgroundTaskSnapshot snapshot;
-  bool start = false;
   {
     MutexLock lock(mutex_);
     auto& entry = entryLocked(identifier);
     auto it = entry.records.find(id);
-    if (it == entry.records.end() || it->second.state != Record::State::Suspended) return;
+    if (it == entry.records.end() || it->second.state != Record::State::Suspended) return std::nullopt;
     it->second.state = Record::State::Running;
-    start = !paused_;
-    it->second.performing = start;
+    // Held as performing until it is stored, so that nothing starts it meanwhile.
+    it->second.performing = true;
     snapshot = snapshotLocked(entry);
   }
   // On disk before the transfer starts, so that a process that ends now
-  // leaves the task to the next one.
-  store_.save(identifier, std::move(snapshot));
+  // leaves the task to the next one; a task that would live only in this
+  // process is refused instead, and forgotten (which also takes it out of
+  // the file, where it may stand suspended).
+  if (!store_.save(identifier, std::move(snapshot))) {
+    forget(identifier, {id});
+    return notStoredError();
+  }
+  bool start = false;
+  {
+    MutexLock lock(mutex_);
+    auto& records = entryLocked(identifier).records;
+    if (auto it = records.find(id); it != records.end() && it->second.state == Record::State::Running) {
+      start = !paused_;
+      it->second.performing = start;
+    }
+  }
   if (start) startTransfer(identifier, id);
+  return std::nullopt;
 }
 
 void BackgroundTransferService::startTransfer(const std::string& identifier, std::uint64_t id) {
-  if (threads_.start([this, identifier, id] { runTransfer(identifier, id); })) return;
+  std::string lane = identifier + '\n';
+  std::size_t limit = kDefaultMaximumConnectionsPerHost;
+  {
+    MutexLock lock(mutex_);
+    auto& entry = entryLocked(identifier);
+    limit = static_cast<std::size_t>(std::max(entry.maximumConnectionsPerHost, 1));
+    // A URL that no longer parses has no host; it fails at once in its own lane.
+    if (auto it = entry.records.find(id); it != entry.records.end()) {
+      if (const auto url = URL::parse(it->second.url)) lane += url->host();
+    }
+  }
+  if (threads_.start(lane, limit, [this, identifier, id] { runTransfer(identifier, id); })) return;
   // Shut down (or out of threads): the task stays running for the next process.
   MutexLock lock(mutex_);
   auto& records = entryLocked(identifier).records;
@@ -148,6 +185,13 @@ void BackgroundTransferService::startTransfer(const std::string& identifier, std
 }
 
 void BackgroundTransferService::runTransfer(const std::string& identifier, std::uint64_t id) {
+  if (threads_.cancelled()) {
+    // Queued when the process began to end: left to the next process.
+    MutexLock lock(mutex_);
+    auto& records = entryLocked(identifier).records;
+    if (auto it = records.find(id); it != records.end()) it->second.performing = false;
+    return;
+  }
   std::string urlText;
   URLSessionConfiguration configuration;
   Transfer transfer;
@@ -233,33 +277,61 @@ void BackgroundTransferService::finish(const std::string& identifier, std::uint6
 void BackgroundTransferService::deliver(const std::string& identifier,
                                         const std::shared_ptr<BackgroundURLSession>& session,
                                         std::vector<std::uint64_t> ids, Batch batch) {
-  session->delegateQueue()->post([this, session, identifier, ids = std::move(ids), batch] {
-    {
-      // Forgotten together, with one write, also when a delegate throws.
-      struct ForgetGuard {
-        BackgroundTransferService* service;
-        const std::string& identifier;
-        const std::vector<std::uint64_t>& ids;
-        ~ForgetGuard() { service->forget(identifier, ids); }
-      } forgetAll{this, identifier, ids};
-      for (const auto id : ids) {
-        auto record = recordOf(identifier, id);
-        if (!record) continue;
-        BackgroundDownloadTask task(identifier, id);
-        std::optional<Error> error = record->error;
-        // The file is looked at again: it may have changed since it was stored.
-        const bool hasFile = record->file && FileManager::isRegularFile(*record->file);
-        if (!error && record->response && hasFile) {
-          session->delegate_->didFinishDownloading(task, *record->file);
-          FileManager::removeFile(*record->file);
-        } else if (!error) {
-          error = leftNoFileError();
-        }
-        session->delegate_->didComplete(task, error);
+  std::size_t held = 0;
+  {
+    MutexLock lock(mutex_);
+    held = entryLocked(identifier).records.size();
+  }
+  // Each part is its own turn of the delegate queue, so a process that ends
+  // between two has forgotten all it delivered.
+  for (std::size_t begin = 0; begin < ids.size();) {
+    const std::size_t size = std::min(deliveryPartSize(held), ids.size() - begin);
+    std::vector<std::uint64_t> part(ids.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    ids.begin() + static_cast<std::ptrdiff_t>(begin + size));
+    begin += size;
+    held -= std::min(held, size);
+    const bool last = begin == ids.size();
+    session->delegateQueue()->post([this, session, identifier, part = std::move(part), last, batch] {
+      deliverPart(identifier, session, part);
+      if (last && batch == Batch::BackgroundEvents) session->delegate_->didFinishEvents();
+    });
+  }
+}
+
+void BackgroundTransferService::deliverPart(const std::string& identifier,
+                                            const std::shared_ptr<BackgroundURLSession>& session,
+                                            const std::vector<std::uint64_t>& ids) {
+  // What the delegate stores of the part reaches the defaults in one write,
+  // before the part is forgotten; also when a delegate throws.
+  struct PartEnd {
+    BackgroundTransferService* service;
+    const std::string& identifier;
+    const std::vector<std::uint64_t>& ids;
+    UserDefaults::WriteBatch defaults;
+    ~PartEnd() {
+      if (auto error = defaults.commit()) {
+        systemLog("BackgroundTransferService: kept " + std::to_string(ids.size()) + " delivered tasks of " + identifier +
+                  " for the next launch: " + error->description);
+        return;
       }
+      service->forget(identifier, ids);
     }
-    if (batch == Batch::BackgroundEvents) session->delegate_->didFinishEvents();
-  });
+  } end{this, identifier, ids, {}};
+  for (const auto id : ids) {
+    auto record = recordOf(identifier, id);
+    if (!record) continue;
+    BackgroundDownloadTask task(identifier, id);
+    std::optional<Error> error = record->error;
+    // The file is looked at again: it may have changed since it was stored.
+    const bool hasFile = record->file && FileManager::isRegularFile(*record->file);
+    if (!error && record->response && hasFile) {
+      session->delegate_->didFinishDownloading(task, *record->file);
+      FileManager::removeFile(*record->file);
+    } else if (!error) {
+      error = leftNoFileError();
+    }
+    session->delegate_->didComplete(task, error);
+  }
 }
 
 void BackgroundTransferService::deliverWaiting(const std::string& identifier) {
@@ -324,7 +396,9 @@ void BackgroundTransferService::attach(const std::string& identifier,
   ensureLoaded(identifier);
   {
     MutexLock lock(mutex_);
-    entryLocked(identifier).session = session;
+    auto& entry = entryLocked(identifier);
+    entry.session = session;
+    entry.maximumConnectionsPerHost = session->configuration().httpMaximumConnectionsPerHost;
   }
   // The system hands over waiting events once the launch callbacks of this
   // turn of the main queue have returned.

@@ -23,7 +23,21 @@
 // the next launch is a background launch that calls the application
 // delegate's handleEventsForBackgroundURLSession (deliverEventsToApplication);
 // the service counts the calls of the completion handler it passes.
-// Delivered tasks are forgotten together, with one write of the task file.
+// A batch is delivered in parts, each one turn of the delegate queue of at
+// most an eighth of what the identifier holds (kDeliveryPartMinTasks to
+// kDeliveryPartMaxTasks tasks): during a part the user defaults are held in
+// one write batch, written once at the part's end, and then the part's tasks
+// are forgotten with one write of the task file. So delivering N results
+// costs O(N) writes of both, and a process that ends between parts is given
+// none of what it was given before. When the defaults cannot be written the
+// part's tasks are kept, for the next process, rather than lose what they
+// gave the app.
+//
+// Transfers run on a fixed set of threads (BackgroundTransferThreads.h), at
+// most the session configuration's httpMaximumConnectionsPerHost at once per
+// host of a session (kDefaultMaximumConnectionsPerHost for the tasks of a
+// session not made yet in this process); the others wait in the order they
+// were resumed.
 //
 // A launch waits for no transfer: resumeEarlierTransfers() lets the
 // transfers an earlier process left running go on and returns at once; each
@@ -47,11 +61,15 @@
 #include "platform/net/BackgroundTaskRecord.h"
 #include "platform/net/BackgroundTaskStore.h"
 #include "platform/net/BackgroundTransferThreads.h"
+#include "platform/net/BackgroundURLSession.h"
 #include "platform/net/CurlDownload.h"
 
 namespace platform {
 
 class BackgroundURLSession;
+
+inline constexpr std::size_t kDeliveryPartMinTasks = 64;
+inline constexpr std::size_t kDeliveryPartMaxTasks = 4096;
 
 class BackgroundTransferService {
 public:
@@ -116,6 +134,7 @@ private:
     std::uint64_t nextId = 1;
     std::uint64_t generation = 0;  // of the last snapshot
     std::weak_ptr<BackgroundURLSession> session;
+    int maximumConnectionsPerHost = kDefaultMaximumConnectionsPerHost;
   };
   enum class Batch { OneResult, BackgroundEvents };
 
@@ -132,14 +151,16 @@ private:
   void finish(const std::string& identifier, std::uint64_t id, DownloadTransferResult result,
               std::optional<std::filesystem::path> file) EXCLUDES(mutex_);
   void deliver(const std::string& identifier, const std::shared_ptr<BackgroundURLSession>& session,
-               std::vector<std::uint64_t> ids, Batch batch);
+               std::vector<std::uint64_t> ids, Batch batch) EXCLUDES(mutex_);
+  void deliverPart(const std::string& identifier, const std::shared_ptr<BackgroundURLSession>& session,
+                   const std::vector<std::uint64_t>& ids);
   void deliverWaiting(const std::string& identifier) EXCLUDES(mutex_);
   void forget(const std::string& identifier, const std::vector<std::uint64_t>& ids) EXCLUDES(mutex_);
 
   // For BackgroundURLSession and its tasks.
   std::uint64_t createTask(const std::string& identifier, const URL& url) EXCLUDES(mutex_);
   void setDescription(const std::string& identifier, std::uint64_t id, const std::string& description) EXCLUDES(mutex_);
-  void resume(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
+  std::optional<Error> resume(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
   void attach(const std::string& identifier, const std::shared_ptr<BackgroundURLSession>& session) EXCLUDES(mutex_);
   std::optional<Record> recordOf(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
   std::vector<Record> pendingRecords(const std::string& identifier) EXCLUDES(mutex_);

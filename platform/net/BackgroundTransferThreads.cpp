@@ -1,73 +1,97 @@
 #include "platform/net/BackgroundTransferThreads.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace platform {
 
-bool BackgroundTransferThreads::start(std::function<void()> body) {
-  joinEnded();
+bool BackgroundTransferThreads::start(const std::string& lane, std::size_t laneLimit, std::function<void()> body) {
   MutexLock lock(mutex_);
   if (stopping_) return false;
-  const Handle self = running_.emplace(running_.end());
-  try {
-    // Made under the lock, so the thread's end (which takes it) finds its
-    // handle in place.
-    *self = std::thread([this, self, body = std::move(body)] {
-      struct EndGuard {
-        BackgroundTransferThreads* threads;
-        Handle self;
-        ~EndGuard() { threads->ended(self); }
-      } guard{this, self};
-      try {
-        body();
-      } catch (...) {
-        // The body reports its own failures; a throw must not end the process.
-      }
-    });
-  } catch (const std::system_error&) {
-    running_.erase(self);
-    return false;
+  if (threads_.size() < threadCount_ && threads_.size() < pending_ + 1) {
+    // A thread more only while there is more work than threads.
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      if (threads_.empty()) return false;  // the started ones will take it
+    }
   }
+  Lane& entry = lanes_[lane];
+  entry.limit = std::max<std::size_t>(laneLimit, 1);
+  entry.queued.emplace_back(nextSequence_++, std::move(body));
+  ++pending_;
+  offerLocked(lane, entry);
+  changed_.notify_all();
   return true;
 }
 
-void BackgroundTransferThreads::ended(Handle self) {
-  MutexLock lock(mutex_);
-  ended_.splice(ended_.end(), running_, self);
-  idle_.notify_all();
+void BackgroundTransferThreads::offerLocked(const std::string& name, Lane& lane) {
+  if (!lane.queued.empty() && lane.running < lane.limit) ready_.emplace(lane.queued.front().first, name);
 }
 
-void BackgroundTransferThreads::joinEnded() {
-  std::list<std::thread> ended;
-  {
-    MutexLock lock(mutex_);
-    ended.swap(ended_);
+void BackgroundTransferThreads::work() {
+  MutexLock lock(mutex_);
+  while (true) {
+    if (ready_.empty()) {
+      if (stopping_ && pending_ == 0) return;
+      changed_.wait(lock);
+      continue;
+    }
+    const std::string name = ready_.begin()->second;
+    ready_.erase(ready_.begin());
+    Lane& lane = lanes_[name];
+    if (lane.running >= lane.limit) continue;  // its limit went down meanwhile
+    std::function<void()> body = std::move(lane.queued.front().second);
+    lane.queued.pop_front();
+    ++lane.running;
+    offerLocked(name, lane);
+    lock.unlock();
+    try {
+      body();
+    } catch (...) {
+      // The body reports its own failures; a throw must not end the process.
+    }
+    body = nullptr;  // what it holds goes before the count does
+    lock.lock();
+    Lane& done = lanes_[name];
+    --done.running;
+    offerLocked(name, done);
+    if (done.queued.empty() && done.running == 0) lanes_.erase(name);
+    --pending_;
+    changed_.notify_all();
   }
-  for (auto& thread : ended) thread.join();
 }
 
 bool BackgroundTransferThreads::waitUntilIdle(std::optional<std::chrono::steady_clock::time_point> deadline) {
-  {
-    MutexLock lock(mutex_);
-    while (!running_.empty()) {
-      if (!deadline) {
-        idle_.wait(lock);
-      } else if (idle_.wait_until(lock, *deadline) == std::cv_status::timeout) {
-        if (!running_.empty()) return false;
-      }
+  MutexLock lock(mutex_);
+  while (pending_ > 0) {
+    if (!deadline) {
+      changed_.wait(lock);
+    } else if (changed_.wait_until(lock, *deadline) == std::cv_status::timeout) {
+      if (pending_ > 0) return false;
     }
   }
-  joinEnded();
   return true;
 }
 
+std::size_t BackgroundTransferThreads::threadCount() const {
+  MutexLock lock(mutex_);
+  return threads_.size();
+}
+
 void BackgroundTransferThreads::shutdown() {
+  std::vector<std::thread> threads;
   {
     MutexLock lock(mutex_);
     stopping_ = true;
     cancelled_ = true;
+    changed_.notify_all();
+    if (joined_) return;
+    joined_ = true;
+    // Started threads are never started again after stopping_, so this is all of them.
+    threads.swap(threads_);
   }
-  waitUntilIdle();
+  for (auto& thread : threads) thread.join();
 }
 
 }  // namespace platform

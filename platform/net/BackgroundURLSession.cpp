@@ -65,6 +65,6 @@ BackgroundTaskState BackgroundDownloadTask::state() const {
   fatalError("BackgroundDownloadTask: a task state that names none of its values");
 }
 
-void BackgroundDownloadTask::resume() { BackgroundTransferService::shared().resume(identifier_, id_); }
+std::optional<Error> BackgroundDownloadTask::resume() { return BackgroundTransferService::shared().resume(identifier_, id_); }
 
 }  // namespace platform

@@ -20,6 +20,9 @@
 
 namespace platform {
 
+// As on a phone: a session runs at most this many transfers at once per host.
+inline constexpr int kDefaultMaximumConnectionsPerHost = 4;
+
 struct BackgroundSessionConfiguration {
   static BackgroundSessionConfiguration withIdentifier(std::string identifier) {
     BackgroundSessionConfiguration c;
@@ -29,6 +32,9 @@ struct BackgroundSessionConfiguration {
   std::string identifier;
   bool discretionary = true;
   bool sessionSendsLaunchEvents = false;
+  // Transfers of the session that run at once per host; the others wait, in
+  // the order they were resumed. Below 1 counts as 1.
+  int httpMaximumConnectionsPerHost = kDefaultMaximumConnectionsPerHost;
 };
 
 enum class BackgroundTaskState { Suspended, Running, Completed };
@@ -43,7 +49,11 @@ public:
   // Set once the server replied.
   std::optional<URLResponse> response() const;
   BackgroundTaskState state() const;
-  void resume();
+  // Starts the task once it is stored, so that it survives the process. A
+  // task the service cannot store (its state would not fit the task file,
+  // or the file cannot be written) is refused: the error says why, and the
+  // task is gone (completed, never delivered).
+  [[nodiscard]] std::optional<Error> resume();
 
 private:
   friend class BackgroundURLSession;

@@ -1,8 +1,12 @@
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include "ActivityController/ActivityControllerAppDelegateSubscriber.h"
 #include "ActivityController/PendingCover.h"
+#include "ActivityController/StoredCoverNames.h"
+#include "platform/foundation/UserDefaults.h"
 #include "CoverFixture.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/uikit/Application.h"
@@ -205,8 +209,8 @@ TEST_F(CoverSessionTest, aRestoredRunningTaskKeepsASecondHandOverFromQueuingAnot
 
   auto& session = CoverBackgroundSession::shared();
   env_.runUntil([&] { return session.isQueued("slow.png"); });
-  CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/slow.png")), "slow.png",
-                                                    CoverDownloadTrigger::foreground, std::nullopt);
+  EXPECT_FALSE(CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/slow.png")), "slow.png",
+                                                    CoverDownloadTrigger::foreground, std::nullopt));
   EXPECT_EQ(backgroundTasks().size(), 1u);
 
   server_.releaseStalls();
@@ -217,8 +221,8 @@ TEST_F(CoverSessionTest, aRestoredRunningTaskKeepsASecondHandOverFromQueuingAnot
 
   // Once that task completed, a new hand-over queues a new one.
   server_.reply("/bg/slow.png", pngBytes(2, 2));
-  CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/slow.png")), "slow.png",
-                                                    CoverDownloadTrigger::foreground, std::nullopt);
+  EXPECT_FALSE(CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/slow.png")), "slow.png",
+                                                    CoverDownloadTrigger::foreground, std::nullopt));
   finishTransfers();
   EXPECT_EQ(backgroundReports().back()["outcome"], "downloaded");
 }
@@ -244,8 +248,8 @@ TEST_F(CoverSessionTest, withoutAFileNameOrAContainerNothingIsStoredOrRefreshed)
   EXPECT_TRUE(std::filesystem::is_empty(container()));
 
   // A hand-over of this run, delivered once the container is gone.
-  CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/lost.png")), "lost.png",
-                                                    CoverDownloadTrigger::launch, "act-4");
+  EXPECT_FALSE(CoverBackgroundSession::enqueueBackgroundDownload(*platform::URL::parse(server_.url("/bg/lost.png")), "lost.png",
+                                                    CoverDownloadTrigger::launch, "act-4"));
   std::filesystem::remove_all(container());
   finishTransfers();
   Json named = noAppGroup;
@@ -254,6 +258,78 @@ TEST_F(CoverSessionTest, withoutAFileNameOrAContainerNothingIsStoredOrRefreshed)
   EXPECT_FALSE(std::filesystem::exists(container()));
   // Nothing was saved, so nothing held the handler back.
   EXPECT_EQ(completionCalls_, 1);
+}
+
+// Counts the renames onto one file of a folder: every atomic write of it ends in one.
+class FileWrites {
+public:
+  explicit FileWrites(const std::filesystem::path& file)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(file.filename().string()) {
+    std::filesystem::create_directories(file.parent_path());
+    EXPECT_GE(::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO), 0);
+  }
+  ~FileWrites() { ::close(fd_); }
+  int count() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0 && std::string(event->name) == name_) ++writes_;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return writes_;
+  }
+
+private:
+  const int fd_;
+  const std::string name_;
+  int writes_ = 0;
+};
+
+// Finished downloads that wait for the app, as the service leaves them.
+void plantFinishedCovers(std::uint64_t count, const std::string& png) {
+  const auto folder = platform::Sandbox::backgroundTransfers() / backgroundSessionIdentifier();
+  Json tasks = Json::array();
+  for (std::uint64_t id = 1; id <= count; ++id) {
+    const std::string name = "batch-" + std::to_string(id) + ".png";
+    const std::string file = "task-" + std::to_string(id) + ".download";
+    ASSERT_TRUE(platform::FileManager::writeAtomically(folder / file, png));
+    tasks.push_back({{"id", id},
+                     {"url", "http://127.0.0.1:1/" + name},
+                     {"description", PendingCover{name, "launch", std::nullopt, 1767225600.0}.encode()},
+                     {"state", "finished"},
+                     {"response", {{"url", "http://127.0.0.1:1/" + name}, {"mimeType", "image/png"}, {"status", 200}}},
+                     {"file", file}});
+  }
+  ASSERT_TRUE(platform::FileManager::writeAtomically(folder / "tasks.json",
+                                                     platform::writeJson(Json{{"tasks", tasks}, {"nextId", count + 1}})));
+}
+
+// Delivering a batch stores its covers' names and reports in a few writes of
+// the user defaults, not two per cover, and leaves no task to deliver again.
+TEST_F(CoverSessionTest, aDeliveredBatchReachesTheUserDefaultsInAFewWrites) {
+  constexpr std::uint64_t kCovers = 300;
+  plantFinishedCovers(kCovers, pngBytes(4, 4));
+  FileWrites writes(platform::Sandbox::userDefaultsFile());
+  CoverBackgroundSession::shared();
+  env_.settle();
+
+  const auto found = backgroundReports();
+  ASSERT_EQ(found.size(), kMaxCoverDownloadReports);  // the newest of them
+  EXPECT_EQ(found.back()["fileName"], "batch-" + std::to_string(kCovers) + ".png");
+  for (const auto& r : found) EXPECT_EQ(r["outcome"], "downloaded");
+  const auto names = platform::UserDefaults::standard().object(kStoredCoverNamesKey);
+  ASSERT_TRUE(names.has_value());
+  ASSERT_EQ(names->size(), kCovers);
+  for (std::uint64_t id = 1; id <= kCovers; ++id) {
+    EXPECT_EQ((*names)[id - 1], "batch-" + std::to_string(id) + ".png");
+    EXPECT_TRUE(platform::FileManager::isRegularFile(cover("batch-" + std::to_string(id) + ".png")));
+  }
+  // One write per part of the delivery, each part of 64 covers at least.
+  EXPECT_LE(writes.count(), static_cast<int>((kCovers + 63) / 64));
+  EXPECT_GE(writes.count(), 1);
+  EXPECT_TRUE(backgroundTasks().empty());
 }
 
 TEST(PendingCoverTest, descriptionsReadOnlyWithTheRightKeysAndAPlainName) {

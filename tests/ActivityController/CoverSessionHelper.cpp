@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
     if (!trigger) return 2;
     std::optional<std::string> activityId;
     if (argc >= 8) activityId = argv[7];
-    tessaly::CoverBackgroundSession::enqueueBackgroundDownload(*url, argv[5], *trigger, activityId);
+    if (tessaly::CoverBackgroundSession::enqueueBackgroundDownload(*url, argv[5], *trigger, activityId)) return 3;
   } else if (mode == "raw") {
     auto session = platform::BackgroundURLSession::make(
         platform::BackgroundSessionConfiguration::withIdentifier(tessaly::backgroundSessionIdentifier()),
         std::make_shared<NoDelegate>());
     auto task = session->downloadTask(*url);
     task->setTaskDescription(argv[5]);
-    task->resume();
+    if (task->resume()) return 3;
   } else {
     return 2;
   }

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "ActivityController/BackgroundExecution.h"
+#include "ActivityController/PendingCover.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "CoverFixture.h"
 #include "tests/support/TestTlsServer.h"
@@ -415,6 +417,48 @@ TEST_F(CoverTest, aBackgroundRetryThatEndsBeforeTheCancelledDownloadNoticesIsNot
   int background = 0;
   for (const auto& r : reports()) background += r["trigger"] == "background_session" ? 1 : 0;
   EXPECT_EQ(background, 1);
+}
+
+// Covers deferred with URLs so long that the background session's task file
+// cannot hold them all: each one is either a task that the next launch finds
+// or a failure reported now, never a task that only this process knows.
+TEST_F(CoverTest, aDeferredCoverTheBackgroundSessionCannotStoreFailsAsAFileWrite) {
+  platform::BackgroundTransferService::shared().setTransfersPaused(true);
+  const std::string query(900 * 1000, 'q');
+  constexpr int kCovers = 12;  // 10.8 MB of URLs, more than the task file may hold
+  std::set<std::string> deferred;
+  std::set<std::string> refused;
+  for (int i = 0; i < kCovers; ++i) {
+    const std::string name = "long-" + std::to_string(i) + ".png";
+    // Nothing listens on port 1: the foreground download fails at once and is handed over.
+    const auto result = download("http://127.0.0.1:1/" + name + "?" + query, CoverDownloadTrigger::app);
+    SCOPED_TRACE(name);
+    const Json report = lastReport("app");
+    EXPECT_EQ(report["fileName"], name);
+    if (result.outcome == CoverDownloadOutcome::deferred) {
+      deferred.insert(name);
+      EXPECT_EQ(report["reason"], "network");
+    } else {
+      refused.insert(name);
+      EXPECT_EQ(result.outcome, CoverDownloadOutcome::failed);
+      EXPECT_EQ(report["outcome"], "failed");
+      EXPECT_EQ(report["reason"], "file_write");
+      EXPECT_NE(report.value("message", "").find("could not be stored"), std::string::npos) << report.dump();
+      EXPECT_FALSE(CoverBackgroundSession::shared().isQueued(name));
+    }
+  }
+  EXPECT_GE(deferred.size(), 7u);
+  EXPECT_GE(refused.size(), 1u);
+  // What the next launch finds: the deferred covers, every one of them.
+  const auto text = readFile(platform::Sandbox::backgroundTransfers() / backgroundSessionIdentifier() / "tasks.json");
+  const auto stored = platform::parseJson(text);
+  ASSERT_TRUE(stored.has_value());
+  std::set<std::string> onDisk;
+  for (const auto& task : (*stored)["tasks"]) {
+    if (auto pending = PendingCover::decode(task.value("description", ""))) onDisk.insert(pending->fileName);
+  }
+  EXPECT_EQ(onDisk, deferred);
+  EXPECT_EQ(backgroundTasks().size(), deferred.size());
 }
 
 TEST_F(CoverTest, httpsCoversNeedATrustedAuthorityAndVerificationStaysOn) {

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -95,7 +97,7 @@ TEST_F(BackgroundTransferServiceTest, aForgottenTasksIdentifierNamesNoLaterTask)
   auto delegate = std::make_shared<CompletionCounter>();
   auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier("ids.unique"), delegate);
   auto first = session->downloadTask(*URL::parse(kRefusedURL));
-  first->resume();
+  EXPECT_FALSE(first->resume());
   service_.performPendingTransfers();
   env_.settle();
   ASSERT_EQ(delegate->completed, 1);
@@ -283,7 +285,10 @@ TEST_F(BackgroundTransferServiceTest, aSessionReadsAndWritesNoFolderOutsideItsOw
     service_.setTransfersPaused(true);
     auto delegate = std::make_shared<RecordingDelegate>();
     auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier), delegate);
-    session->downloadTask(*URL::parse("http://127.0.0.1:1/n.png"))->resume();
+    // Nothing can be stored there, so the task is refused and nothing is downloaded.
+    auto task = session->downloadTask(*URL::parse("http://127.0.0.1:1/n.png"));
+    EXPECT_TRUE(task->resume().has_value());
+    EXPECT_EQ(task->state(), BackgroundTaskState::Completed);
     env_.settle();
     EXPECT_TRUE(delegate->completed().empty());
     EXPECT_TRUE(service_.identifiersWithWaitingEvents().empty());
@@ -322,42 +327,122 @@ private:
   const int fd_;
 };
 
-TEST_F(BackgroundTransferServiceTest, deliveringABatchOfFinishedTasksWritesTheTaskFileOnce) {
-  constexpr std::uint64_t kTasks = 500;
-  const std::string identifier = "batch.linear";
-  Json tasks = Json::array();
-  for (std::uint64_t id = 1; id <= kTasks; ++id) tasks.push_back(finishedTask(id, nullptr, /*failed=*/true));
-  plantTasks(identifier, tasks, kTasks + 1);
-  TaskFileWrites writes(taskFolder(identifier));
+// A delegate that stops at its `stopAt`-th completion until released, as a
+// process killed there would stop: what is on disk then is what the next
+// launch finds.
+class StoppingDelegate final : public BackgroundSessionDelegate {
+public:
+  explicit StoppingDelegate(std::size_t stopAt) : stopAt_(stopAt) {}
+  void didFinishDownloading(const BackgroundDownloadTask&, const std::filesystem::path&) override {}
+  void didComplete(const BackgroundDownloadTask&, const std::optional<Error>&) override {
+    MutexLock lock(mutex_);
+    if (++completed_ == stopAt_) {
+      while (!released_) changed_.wait(lock);
+    }
+  }
+  void didFinishEvents() override {}
+  void release() {
+    MutexLock lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::size_t completed() {
+    MutexLock lock(mutex_);
+    return completed_;
+  }
 
-  auto delegate = std::make_shared<RecordingDelegate>();
-  auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier), delegate);
-  env_.settle();
-  EXPECT_EQ(delegate->completed().size(), kTasks);
-  EXPECT_EQ(delegate->events(), 1);
-  EXPECT_EQ(writes.count(), 1);
-  EXPECT_TRUE(service_.taskURLs(identifier).empty());
+private:
+  Mutex mutex_;
+  std::condition_variable_any changed_;
+  const std::size_t stopAt_;
+  std::size_t completed_ GUARDED_BY(mutex_) = 0;
+  bool released_ GUARDED_BY(mutex_) = false;
+};
+
+std::size_t storedTaskCount(const std::string& identifier) {
+  const auto stored = parseJson(FileManager::readFile(taskFolder(identifier) / "tasks.json").value_or(""));
+  return stored && stored->contains("tasks") ? (*stored)["tasks"].size() : 0;
+}
+
+// A batch is forgotten as it is delivered, in parts, each with one write of
+// the task file: a process that ends in the middle leaves only what it had
+// not yet been given (and the part under way), and the writes stay few.
+TEST_F(BackgroundTransferServiceTest, aBatchIsForgottenInPartsAsItIsDelivered) {
+  struct Case {
+    const char* identifier;
+    std::size_t tasks;
+    std::size_t stopAt;  // the completion at which the process is looked at
+  };
+  const Case cases[] = {
+      {"parts.small", 40, 20},
+      {"parts.some", 500, 300},
+      {"parts.many", 3000, 2500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    Json tasks = Json::array();
+    for (std::uint64_t id = 1; id <= c.tasks; ++id) tasks.push_back(finishedTask(id, nullptr, /*failed=*/true));
+    plantTasks(c.identifier, tasks, c.tasks + 1);
+    TaskFileWrites writes(taskFolder(c.identifier));
+
+    auto delegate = std::make_shared<StoppingDelegate>(c.stopAt);
+    auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(c.identifier), delegate);
+    // Pumps the main queue's turn that hands the events over, until the delegate stops.
+    env_.runUntil([&] { return delegate->completed() >= c.stopAt; });
+    // Delivered and forgotten, but for the part under way: at most an
+    // eighth of the batch, and never fewer than the smallest part.
+    const std::size_t part = std::max<std::size_t>(kDeliveryPartMinTasks, c.tasks / 8);
+    EXPECT_LE(storedTaskCount(c.identifier), c.tasks - c.stopAt + part);
+    delegate->release();
+    env_.settle();
+    EXPECT_EQ(delegate->completed(), c.tasks);
+    EXPECT_TRUE(service_.taskURLs(c.identifier).empty());
+    EXPECT_EQ(storedTaskCount(c.identifier), 0u);
+    // Each part an eighth of what is left at least: a handful of writes
+    // for every doubling of the batch, never one per task.
+    const double doublings = std::log2(std::max<double>(1.0, static_cast<double>(c.tasks) / kDeliveryPartMinTasks));
+    EXPECT_LE(writes.count(), static_cast<int>(6 * doublings) + 2);
+  }
 }
 
 // Each task keeps its URL, which the app chooses: tasks of long URLs must not
-// make a task file that the next process cannot read, losing every task.
-TEST_F(BackgroundTransferServiceTest, aTaskFileIsNeverWrittenLargerThanAReadTakes) {
+// make a task file that the next process cannot read, losing every task, and
+// a task that does not fit is refused, never kept only in this process.
+TEST_F(BackgroundTransferServiceTest, aTaskTheFileCannotHoldIsRefusedWhenResumed) {
   service_.setTransfersPaused(true);
   const std::string identifier = "tasks.long-urls";
   auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier),
                                             std::make_shared<RecordingDelegate>());
-  const std::string query(1024 * 1024, 'q');
-  constexpr int kTasks = 9;  // 9 MiB of URLs in all
+  const std::string query(900 * 1000, 'q');
+  constexpr int kTasks = 12;  // 10.8 MB of URLs in all, more than a read takes
+  std::vector<std::string> kept;
+  int refused = 0;
   for (int i = 0; i < kTasks; ++i) {
-    session->downloadTask(*URL::parse("http://127.0.0.1:1/" + std::to_string(i) + ".png?" + query))->resume();
+    const std::string url = "http://127.0.0.1:1/" + std::to_string(i) + ".png?" + query;
+    auto task = session->downloadTask(*URL::parse(url));
+    task->setTaskDescription("{\"n\":" + std::to_string(i) + "}");
+    if (const auto error = task->resume()) {
+      ++refused;
+      EXPECT_EQ(error->domain, kURLErrorDomain);
+      EXPECT_EQ(error->code, static_cast<std::int64_t>(URLErrorCode::CannotWriteToFile));
+      EXPECT_NE(error->description.find("could not be stored"), std::string::npos) << error->description;
+      EXPECT_EQ(task->state(), BackgroundTaskState::Completed);
+    } else {
+      kept.push_back(url);
+      EXPECT_EQ(task->state(), BackgroundTaskState::Running);
+    }
   }
+  EXPECT_GE(kept.size(), 7u);
+  EXPECT_GE(refused, 1);
+  // What this process knows is what the next one finds: the same tasks.
   const auto text = FileManager::readFile(taskFolder(identifier) / "tasks.json");
   ASSERT_TRUE(text.has_value());
   const auto stored = parseJson(*text);
   ASSERT_TRUE(stored.has_value());
-  // What fitted is kept; the state on disk is an earlier one, never none.
-  EXPECT_GE((*stored)["tasks"].size(), 7u);
-  EXPECT_EQ(service_.taskURLs(identifier).size(), static_cast<std::size_t>(kTasks));
+  std::vector<std::string> onDisk;
+  for (const auto& t : (*stored)["tasks"]) onDisk.push_back(t["url"].get<std::string>());
+  EXPECT_EQ(onDisk, kept);
+  EXPECT_EQ(service_.taskURLs(identifier), kept);
 }
 
 TEST_F(BackgroundTransferServiceTest, idsGoRoundAtTheLastIdWithoutTakingOneInUse) {
@@ -438,7 +523,175 @@ private:
   std::vector<URLSessionConfiguration> configurations_ GUARDED_BY(mutex_);
 };
 
-// A relaunch hands over what has finished and waits for nothing still
+// A fake transfer that holds every transfer until released and counts, per
+// host, the transfers that run at once and the order in which they started.
+class CountedTransfers {
+public:
+  BackgroundTransferService::Transfer transfer() {
+    return [this](const URLRequest& request, const URLSessionConfiguration&, const std::atomic<bool>& cancelled, int) {
+      const std::string host = request.url.host();
+      {
+        MutexLock lock(mutex_);
+        const std::size_t index = started_[host].size();
+        started_[host].push_back(request.url.absoluteString());
+        highest_[host] = std::max(highest_[host], ++running_[host]);
+        changed_.notify_all();
+        while (!released_ && releasedOf_[host] <= index && !cancelled) {
+          changed_.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        --running_[host];
+      }
+      DownloadTransferResult result;
+      result.error = makeURLError(cancelled ? URLErrorCode::Cancelled : URLErrorCode::TimedOut);
+      return result;
+    };
+  }
+  void release() {
+    MutexLock lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  // Lets the host's transfers end one more, in the order they started.
+  void releaseNext(const std::string& host) {
+    MutexLock lock(mutex_);
+    ++releasedOf_[host];
+    changed_.notify_all();
+  }
+  // Until `count` transfers have started in all; false after 10 s.
+  bool waitForStarted(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MutexLock lock(mutex_);
+    while (startedLocked() < count) {
+      if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return startedLocked() >= count;
+    }
+    return true;
+  }
+  std::map<std::string, std::vector<std::string>> started() {
+    MutexLock lock(mutex_);
+    return started_;
+  }
+  std::map<std::string, int> highest() {
+    MutexLock lock(mutex_);
+    return highest_;
+  }
+
+private:
+  std::size_t startedLocked() REQUIRES(mutex_) {
+    std::size_t n = 0;
+    for (const auto& [host, urls] : started_) n += urls.size();
+    return n;
+  }
+  Mutex mutex_;
+  std::condition_variable_any changed_;
+  bool released_ GUARDED_BY(mutex_) = false;
+  std::map<std::string, std::vector<std::string>> started_ GUARDED_BY(mutex_);
+  std::map<std::string, int> running_ GUARDED_BY(mutex_);
+  std::map<std::string, int> highest_ GUARDED_BY(mutex_);
+  std::map<std::string, std::size_t> releasedOf_ GUARDED_BY(mutex_);
+};
+
+// As a phone's transfer service: a session runs a few transfers at a time per
+// host, and the others wait in the order they were made.
+TEST_F(BackgroundTransferServiceTest, aSessionRunsAtMostItsPerHostCountAtOnceInTheOrderMade) {
+  struct Case {
+    const char* identifier;
+    std::optional<int> perHost;  // none: the configuration's default
+    int expected;
+  };
+  const Case cases[] = {
+      {"hosts.default", std::nullopt, kDefaultMaximumConnectionsPerHost},
+      {"hosts.one", 1, 1},
+      {"hosts.two", 2, 2},
+      {"hosts.zero", 0, 1},
+  };
+  EXPECT_EQ(kDefaultMaximumConnectionsPerHost, 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    CountedTransfers counted;
+    service_.setTransferForTesting(counted.transfer());
+    auto configuration = BackgroundSessionConfiguration::withIdentifier(c.identifier);
+    if (c.perHost) configuration.httpMaximumConnectionsPerHost = *c.perHost;
+    auto session = BackgroundURLSession::make(configuration, std::make_shared<RecordingDelegate>());
+    std::map<std::string, std::vector<std::string>> made;
+    for (int i = 0; i < 7; ++i) {
+      // Seven tasks for one host, three for another, interleaved.
+      for (const char* host : {"a.test", "b.test"}) {
+        if (std::string(host) == "b.test" && i >= 3) continue;
+        const std::string url = "http://" + std::string(host) + "/" + std::to_string(i) + ".png";
+        EXPECT_FALSE(session->downloadTask(*URL::parse(url))->resume());
+        made[host].push_back(url);
+      }
+    }
+    const std::size_t atOnce = std::min(7, c.expected) + std::min(3, c.expected);
+    ASSERT_TRUE(counted.waitForStarted(atOnce));
+    // Held: exactly the first ones of each host run.
+    auto started = counted.started();
+    for (const auto& [host, urls] : made) {
+      const auto first = std::min<std::size_t>(urls.size(), static_cast<std::size_t>(c.expected));
+      EXPECT_EQ(started[host], std::vector<std::string>(urls.begin(), urls.begin() + static_cast<std::ptrdiff_t>(first))) << host;
+    }
+    // One ending lets exactly the next one of its host start.
+    std::size_t total = atOnce;
+    for (const auto& [host, urls] : made) {
+      for (std::size_t next = static_cast<std::size_t>(c.expected); next < urls.size(); ++next) {
+        counted.releaseNext(host);
+        ASSERT_TRUE(counted.waitForStarted(++total));
+        EXPECT_EQ(counted.started()[host].back(), urls[next]);
+      }
+    }
+    counted.release();
+    ASSERT_TRUE(service_.waitForTransfers(std::chrono::seconds(10)));
+    EXPECT_EQ(counted.started(), made);  // all of them, each host's in the order made
+    for (const auto& [host, highest] : counted.highest()) EXPECT_LE(highest, c.expected) << host;
+    env_.settle();
+  }
+}
+
+std::size_t entriesOf(const char* folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// Planted running tasks, as many as a task file holds, make no thread or
+// descriptor each: the transfers run on a fixed set of threads, a few per
+// host, and the launch answers while they run.
+TEST_F(BackgroundTransferServiceTest, plantedRunningTasksTakeAFixedSetOfThreadsAndDescriptors) {
+  CountedTransfers counted;  // never released: the shutdown ends them
+  service_.setTransferForTesting(counted.transfer());
+  const std::size_t threadsBefore = entriesOf("/proc/self/task");
+  const std::size_t descriptorsBefore = entriesOf("/proc/self/fd");
+  struct Case {
+    const char* identifier;
+    std::uint64_t tasks;
+  };
+  const Case cases[] = {{"planted.2000", 2000}, {"planted.20000", 20000}};
+  std::size_t running = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    Json tasks = Json::array();
+    for (std::uint64_t id = 1; id <= c.tasks; ++id) {
+      tasks.push_back({{"id", id}, {"url", "http://one.test/" + std::to_string(id) + ".png"}, {"description", ""},
+                       {"state", "running"}});
+    }
+    plantTasks(c.identifier, tasks, c.tasks + 1);
+    service_.resumeEarlierTransfers();
+    EXPECT_EQ(service_.taskURLs(c.identifier).size(), c.tasks);
+    running += kDefaultMaximumConnectionsPerHost;
+    ASSERT_TRUE(counted.waitForStarted(running));
+    // The pool's threads, and a few that the runtime starts on its own (the
+    // sanitizers' background thread): never one per task.
+    EXPECT_LE(entriesOf("/proc/self/task"), threadsBefore + kBackgroundTransferThreads + 3);
+    // A download file open per running transfer, and a few of the test's own.
+    EXPECT_LE(entriesOf("/proc/self/fd"), descriptorsBefore + running + 4);
+  }
+  // The first started ones of each run, in the order made.
+  auto started = counted.started()["one.test"];
+  EXPECT_EQ(started.size(), running);
+  service_.shutdown();
+  EXPECT_EQ(service_.taskURLs("planted.20000").size(), 20000u);  // left to the next process
+}
+
 // running; what an earlier run left running goes on with its own time-outs
 // and reaches the running app when it ends.
 TEST_F(BackgroundTransferServiceTest, aRelaunchWaitsForNoTransferAnEarlierRunLeftRunning) {
@@ -484,7 +737,7 @@ TEST_F(BackgroundTransferServiceTest, aTaskKeepsTheTimeOutsItWasMadeWith) {
   const std::string identifier = "timeouts.kept";
   auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier),
                                             std::make_shared<RecordingDelegate>());
-  session->downloadTask(*URL::parse("http://127.0.0.1:1/k.png"))->resume();
+  EXPECT_FALSE(session->downloadTask(*URL::parse("http://127.0.0.1:1/k.png"))->resume());
   const auto stored = parseJson(FileManager::readFile(taskFolder(identifier) / "tasks.json").value_or(""));
   ASSERT_TRUE(stored.has_value());
   const Json& task = (*stored)["tasks"][0];
@@ -508,7 +761,7 @@ TEST_F(BackgroundTransferServiceTest, aTransferThatThrowsEndsWithAnErrorAndLeave
                                     int) -> DownloadTransferResult { throw std::runtime_error("disk on fire"); });
   auto delegate = std::make_shared<RecordingDelegate>();
   auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier("throws"), delegate);
-  session->downloadTask(*URL::parse("http://127.0.0.1:1/x.png"))->resume();
+  EXPECT_FALSE(session->downloadTask(*URL::parse("http://127.0.0.1:1/x.png"))->resume());
   service_.performPendingTransfers();  // returns: the count went down with the throw
   env_.settle();
   const auto completed = delegate->completed();
@@ -523,7 +776,7 @@ TEST_F(BackgroundTransferServiceTest, shutdownCancelsRunningTransfersAndLeavesTh
   auto delegate = std::make_shared<RecordingDelegate>();
   const std::string identifier = "shutdown.running";
   auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier), delegate);
-  session->downloadTask(*URL::parse("http://127.0.0.1:1/s.png"))->resume();
+  EXPECT_FALSE(session->downloadTask(*URL::parse("http://127.0.0.1:1/s.png"))->resume());
   ASSERT_TRUE(held.waitForStarted(1));
 
   service_.shutdown();
@@ -536,7 +789,7 @@ TEST_F(BackgroundTransferServiceTest, shutdownCancelsRunningTransfersAndLeavesTh
   EXPECT_FALSE(std::filesystem::exists(taskFolder(identifier) / "task-1.download"));
 
   // Nothing starts after it.
-  session->downloadTask(*URL::parse("http://127.0.0.1:1/t.png"))->resume();
+  EXPECT_FALSE(session->downloadTask(*URL::parse("http://127.0.0.1:1/t.png"))->resume());
   EXPECT_EQ(held.configurations().size(), 1u);
 }
 
