@@ -47,7 +47,6 @@ platform::URLSessionConfiguration sessionConfiguration(double request, double re
   platform::URLSessionConfiguration configuration;
   configuration.timeoutIntervalForRequest = request;
   configuration.timeoutIntervalForResource = resource;
-  configuration.maximumResponseBytes = kMaxCoverDownloadBytes;
   return configuration;
 }
 
@@ -183,7 +182,7 @@ CoverAttempt CoverStore::foregroundDownload(const platform::URL& url, const std:
                                             std::function<void()> handOver) {
   platform::AsyncValue<CoverAttempt> value;
   auto task = platform::URLSessionDownloadTask::make(
-      session_, platform::URLRequest(url),
+      session_, coverRequest(url),
       [value, destination](std::optional<std::filesystem::path> location,
                            std::optional<platform::URLResponse> response, std::optional<platform::Error> error) {
         if (error || !location) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -83,7 +84,7 @@ std::uint64_t BackgroundTransferService::allocateIdLocked(Identifier& entry) {
   }
 }
 
-std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URL& url) {
+std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URLRequest& request) {
   ensureLoaded(identifier);
   BackgroundTaskSnapshot snapshot;
   std::uint64_t id = 0;
@@ -93,9 +94,10 @@ std::uint64_t BackgroundTransferService::createTask(const std::string& identifie
     id = allocateIdLocked(entry);
     Record r;
     r.id = id;
-    r.url = url.absoluteString();
+    r.url = request.url.absoluteString();
     r.requestTimeout = requestTimeout_;
     r.resourceTimeout = resourceTimeout_;
+    r.maximumResponseBytes = request.maximumResponseBytes;
     entry.records[id] = std::move(r);
     snapshot = snapshotLocked(entry);
   }
@@ -158,9 +160,10 @@ void BackgroundTransferService::runTransfer(const std::string& identifier, std::
     urlText = it->second.url;
     configuration.timeoutIntervalForRequest = it->second.requestTimeout.value_or(requestTimeout_);
     configuration.timeoutIntervalForResource = it->second.resourceTimeout.value_or(resourceTimeout_);
+    configuration.maximumResponseBytes =
+        std::min(kMaxBackgroundDownloadBytes, it->second.maximumResponseBytes.value_or(kMaxBackgroundDownloadBytes));
     transfer = transfer_ ? transfer_ : Transfer(performDownload);
   }
-  configuration.maximumResponseBytes = kMaxBackgroundDownloadBytes;
   if (!BackgroundTaskStore::isOwnFolder(identifier)) {
     // Nothing is made, removed or downloaded in a folder that is not ours.
     finish(identifier, id,
