@@ -7,6 +7,7 @@
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainActor.h"
 #include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/FileManager.h"
@@ -36,7 +37,7 @@ std::string appStateName(platform::ApplicationState state) {
     case platform::ApplicationState::Inactive: return "inactive";
     case platform::ApplicationState::Background: return "background";
   }
-  return "unknown";
+  VERIFY_NOT_REACHED(state);
 }
 
 std::int64_t elapsedMs(platform::Duration since) {
