@@ -112,8 +112,11 @@ void ActivityControllerModule::startObservers() {
       // Held from here, an end that the watch sees waits until "started" is out.
       const std::string id = activity->id();
       const EventHold hold(self->eventOrder_.hold(id), [&self, &id] { self->releaseActivityEvents(id); });
-      if (!hold) continue;
+      // Every arrival runs the check, also one that ended before its turn:
+      // the list may have changed meanwhile (a text updated into another
+      // group). Only its own events are left out.
       const auto kept = self->endDuplicateActivities();
+      if (!hold) continue;
       if (kept.count(activity->id()) == 0) continue;
       // Dismissed since the duplicate check read it running: it did not start.
       if (!self->observeActivity(*activity)) continue;

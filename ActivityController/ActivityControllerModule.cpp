@@ -133,9 +133,13 @@ platform::ModuleDefinition ActivityControllerModule::definition() {
 
 void ActivityControllerModule::onCreate() {
   const std::weak_ptr<ActivityControllerModule> weak = self();
-  CoverDownloadReports::shared().setOnRecord([weak] {
+  auto onRecord = CoverDownloadReports::shared().setOnRecord([weak] {
     if (auto module = weak.lock()) module->sendEvent(kCoverDownloadReportEventName, Value::object());
-  }, this);
+  });
+  {
+    platform::MutexLock guard(stateLock_);
+    onRecordSubscription_ = std::move(onRecord);
+  }
   attachBackgroundCovers();
   // Only once reports and background covers reach this module.
   registerLifecycleObservers();
@@ -149,7 +153,12 @@ void ActivityControllerModule::onCreate() {
 
 void ActivityControllerModule::onDestroy() {
   removeLifecycleObservers();
-  CoverDownloadReports::shared().clearOnRecord(this);
+  platform::Subscription onRecord;
+  {
+    platform::MutexLock guard(stateLock_);
+    onRecord = std::move(onRecordSubscription_);
+  }
+  onRecord.cancel();
   detachBackgroundCovers();
 }
 

@@ -143,6 +143,7 @@ private:
   std::optional<std::string> pendingLeaveStart_ GUARDED_BY(stateLock_);
   bool leaveHandled_ GUARDED_BY(stateLock_) = false;
   std::vector<platform::Subscription> lifecycleObservers_ GUARDED_BY(stateLock_);
+  platform::Subscription onRecordSubscription_ GUARDED_BY(stateLock_);
   bool coverScanRunning_ GUARDED_BY(stateLock_) = false;
   std::optional<CoverDownloadTrigger> coverScanQueued_ GUARDED_BY(stateLock_);
   std::vector<std::function<void()>> coverScanCompletions_ GUARDED_BY(stateLock_);

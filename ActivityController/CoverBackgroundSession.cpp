@@ -72,7 +72,7 @@ std::optional<platform::Error> CoverBackgroundSession::enqueueBackgroundDownload
     platform::MutexLock lock(self.lock_);
     if (!self.queuedFileNames_.insert(fileName).second) return std::nullopt;
   }
-  auto task = self.session_->downloadTask(url);
+  auto task = self.session_->downloadTask(CoverStore::coverRequest(url));
   PendingCover pending{fileName, std::string(rawValue(trigger)), activityId, platform::Clock::nowSeconds()};
   task->setTaskDescription(pending.encode());
   auto refused = task->resume();
@@ -138,6 +138,9 @@ void CoverBackgroundSession::didComplete(const platform::BackgroundDownloadTask&
   if (CoverStore::isFileWriteError(*error)) {
     report.reason = "file_write";
     report.message = error->description;
+  } else if (CoverStore::isTooLargeError(*error)) {
+    report.reason = "too_large";
+    report.message = CoverStore::tooLargeMessage();
   } else {
     report.reason = "network";
     report.message = CoverStore::networkMessage(*error);

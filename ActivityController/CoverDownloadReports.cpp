@@ -11,7 +11,7 @@ CoverDownloadReports& CoverDownloadReports::shared() {
 }
 
 void CoverDownloadReports::record(const CoverDownloadReport& report) {
-  std::function<void()> onRecord;
+  std::shared_ptr<Slot> onRecord;
   {
     platform::MutexLock guard(lock_);
     std::vector<platform::Json> log = loadReports();
@@ -24,7 +24,7 @@ void CoverDownloadReports::record(const CoverDownloadReport& report) {
     }
     onRecord = onRecord_;
   }
-  if (onRecord) onRecord();
+  if (onRecord) onRecord->call();
 }
 
 std::vector<platform::Json> CoverDownloadReports::loadReports() const {
@@ -49,23 +49,26 @@ std::vector<platform::Json> CoverDownloadReports::takeReports() {
   return taken;
 }
 
-void CoverDownloadReports::setOnRecord(std::function<void()> onRecord, const void* owner) {
-  std::function<void()> replaced;  // released outside the lock
-  platform::MutexLock guard(lock_);
-  replaced = std::move(onRecord_);
-  onRecord_ = std::move(onRecord);
-  onRecordOwner_ = onRecord_ ? owner : nullptr;
-}
-
-void CoverDownloadReports::clearOnRecord(const void* owner) {
-  std::function<void()> cleared;
+platform::Subscription CoverDownloadReports::setOnRecord(std::function<void()> onRecord) {
+  auto slot = std::make_shared<Slot>(std::move(onRecord));
+  std::shared_ptr<Slot> replaced;
   {
     platform::MutexLock guard(lock_);
-    if (onRecordOwner_ != owner) return;
-    cleared = std::move(onRecord_);
-    onRecord_ = nullptr;
-    onRecordOwner_ = nullptr;
+    replaced = std::exchange(onRecord_, slot);
   }
+  // Outside the lock: closing waits for a call of it in flight.
+  if (replaced) replaced->close();
+  return platform::Subscription([this, weak = std::weak_ptr<Slot>(slot)] {
+    if (auto alive = weak.lock()) clearOnRecord(alive);
+  });
+}
+
+void CoverDownloadReports::clearOnRecord(const std::shared_ptr<Slot>& slot) {
+  {
+    platform::MutexLock guard(lock_);
+    if (onRecord_ == slot) onRecord_.reset();
+  }
+  slot->close();
 }
 
 }  // namespace tessaly

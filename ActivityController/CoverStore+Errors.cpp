@@ -28,11 +28,21 @@ CoverAttempt CoverStore::mapDownloadError(const platform::Error& error) {
   if (isFileWriteError(error)) {
     return CoverAttempt::finished(CoverSave::rejected("file_write", std::nullopt, error.description));
   }
+  // The background session would refuse it the same way.
+  if (isTooLargeError(error)) return CoverAttempt::finished(CoverSave::rejected("too_large", std::nullopt, tooLargeMessage()));
   return CoverAttempt::interrupted("network", networkMessage(error));
 }
 
 bool CoverStore::isFileWriteError(const platform::Error& error) {
   return isURLError(error, {platform::URLErrorCode::CannotCreateFile, platform::URLErrorCode::CannotWriteToFile});
+}
+
+bool CoverStore::isTooLargeError(const platform::Error& error) {
+  return isURLError(error, {platform::URLErrorCode::DataLengthExceedsMaximum});
+}
+
+std::string CoverStore::tooLargeMessage() {
+  return "The cover is larger than " + std::to_string(kMaxCoverDownloadBytes) + " bytes";
 }
 
 std::string CoverStore::networkMessage(const platform::Error& error) {

@@ -39,6 +39,15 @@ std::optional<fs::path> CoverStore::destinationPath(const std::string& fileName)
 constexpr platform::ImageTarget kExtensionCoverSize =
     platform::ImageTarget::filling(liveactivity::kCoverFillWidthPixels, liveactivity::kCoverFillHeightPixels);
 
+// A cover that the download accepts is one the loader opens.
+static_assert(static_cast<std::uint64_t>(kMaxCoverDownloadBytes) <= platform::kMaxImageFileBytes);
+
+platform::URLRequest CoverStore::coverRequest(const platform::URL& url) {
+  platform::URLRequest request(url);
+  request.maximumResponseBytes = kMaxCoverDownloadBytes;
+  return request;
+}
+
 bool CoverStore::isDecodableImage(const fs::path& file) {
   return platform::imageFileDecodes(file, kExtensionCoverSize);
 }

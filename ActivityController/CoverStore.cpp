@@ -7,6 +7,7 @@
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainActor.h"
 #include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/FileManager.h"
@@ -38,7 +39,6 @@ platform::URLSessionConfiguration sessionConfiguration(double request, double re
   platform::URLSessionConfiguration configuration;
   configuration.timeoutIntervalForRequest = request;
   configuration.timeoutIntervalForResource = resource;
-  configuration.maximumResponseBytes = kMaxCoverDownloadBytes;
   return configuration;
 }
 
@@ -185,7 +185,7 @@ CoverAttempt CoverStore::foregroundDownload(const platform::URL& url, const std:
                                             std::function<void()> handOver) {
   platform::AsyncValue<CoverAttempt> value;
   auto task = platform::URLSessionDownloadTask::make(
-      session_, platform::URLRequest(url),
+      session_, coverRequest(url),
       [value, destination](std::optional<std::filesystem::path> location,
                            std::optional<platform::URLResponse> response, std::optional<platform::Error> error) {
         if (error || !location) {

@@ -35,7 +35,9 @@ namespace tessaly {
 
 inline constexpr double kCoverRequestTimeoutSeconds = 15.0;
 inline constexpr double kCoverResourceTimeoutSeconds = 20.0;
-// Covers are small pictures; anything larger is refused as a transport error.
+// Covers are small pictures: every download of one, in the foreground and in
+// the background session, carries this bound in its request, and a larger
+// reply fails with the reason "too_large" (it is not handed over).
 inline constexpr std::int64_t kMaxCoverDownloadBytes = 32LL * 1024 * 1024;
 inline constexpr std::int64_t kFailureReuseWindowMs = 60'000;
 
@@ -59,6 +61,11 @@ public:
   static CoverAttempt mapDownloadError(const platform::Error& error);
   // A download that could not make or write its file (a full disk).
   static bool isFileWriteError(const platform::Error& error);
+  // A reply larger than kMaxCoverDownloadBytes, and the message for it.
+  static bool isTooLargeError(const platform::Error& error);
+  static std::string tooLargeMessage();
+  // A request for a cover, with the cover's size bound.
+  static platform::URLRequest coverRequest(const platform::URL& url);
   static std::string networkMessage(const platform::Error& error);
 
 private:

@@ -4,6 +4,7 @@
 #include "Tickerlet/CompactViews.h"
 #include "Tickerlet/DynamicIslandExpandedViews.h"
 #include "Tickerlet/LockScreenViews.h"
+#include "platform/dispatch/Fatal.h"
 
 namespace tickerlet {
 
@@ -21,7 +22,7 @@ View lockScreenPresentation(const ActivityState& data, PresentationKind kind) {
     case PresentationKind::Rewards: return LockScreenRewardsView{data}.body();
     case PresentationKind::RewardsTimeIsOver: return LockScreenRewardsTimeIsOverView{data}.body();
   }
-  return View::empty();
+  VERIFY_NOT_REACHED(kind);
 }
 
 View expandedPresentation(const ActivityState& data, PresentationKind kind) {
@@ -31,7 +32,7 @@ View expandedPresentation(const ActivityState& data, PresentationKind kind) {
     case PresentationKind::Rewards: return RewardsDynamicIslandExpandedView{data}.body();
     case PresentationKind::RewardsTimeIsOver: return RewardsDynamicIslandExpandedTimeIsOverView{data}.body();
   }
-  return View::empty();
+  VERIFY_NOT_REACHED(kind);
 }
 
 View compactTrailingPresentation(const ActivityState& data, PresentationKind kind) {
@@ -49,7 +50,7 @@ View compactTrailingPresentation(const ActivityState& data, PresentationKind kin
     case PresentationKind::RewardsTimeIsOver:
       return RewardsCountdownCompactViewUnlocked{data.translation, data.continueButton}.body();
   }
-  return View::empty();
+  VERIFY_NOT_REACHED(kind);
 }
 
 }  // namespace tickerlet

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/reactnative/Linking.h"
 #include "platform/uikit/Application.h"
@@ -60,7 +61,7 @@ const char* fetchResultName(platform::BackgroundFetchResult result) {
     case platform::BackgroundFetchResult::NoData: return "noData";
     case platform::BackgroundFetchResult::Failed: return "failed";
   }
-  return "unknown";
+  VERIFY_NOT_REACHED(result);
 }
 
 void startReporting(OutputWriter& out) {

@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/Fatal.h"
 #include "platform/foundation/UUID.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Device.h"
@@ -84,7 +85,7 @@ const char* activityStateName(ActivityLifecycleState state) {
     case ActivityLifecycleState::Ended: return "ended";
     case ActivityLifecycleState::Dismissed: return "dismissed";
   }
-  return "active";
+  VERIFY_NOT_REACHED(state);
 }
 
 ActivityCenter& ActivityCenter::shared() {

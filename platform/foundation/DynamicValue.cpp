@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/dispatch/Fatal.h"
+
 namespace platform {
 
 DynamicValue DynamicValue::boolean(bool value) {
@@ -84,8 +86,11 @@ DynamicValue DynamicValue::fromJson(const Json& json) {
       for (const auto& [key, value] : json.items()) v.set(string(key), fromJson(value));
       return v;
     }
-    default: return null();
+    case Json::value_t::null:
+    case Json::value_t::binary:
+    case Json::value_t::discarded: return null();
   }
+  VERIFY_NOT_REACHED(json.type());
 }
 
 std::optional<bool> DynamicValue::asBoolean() const {
@@ -184,7 +189,7 @@ bool DynamicValue::appendRank(const DynamicValue& key, KeyRank& rank) {
       return true;
     }
   }
-  return false;
+  VERIFY_NOT_REACHED(key.kind_);
 }
 
 std::optional<std::size_t> DynamicValue::positionOf(const DynamicValue& key) const {
@@ -278,7 +283,7 @@ std::string DynamicValue::description() const {
       return out + "}";
     }
   }
-  return {};
+  VERIFY_NOT_REACHED(kind_);
 }
 
 bool operator==(const DynamicValue& a, const DynamicValue& b) {
@@ -304,8 +309,10 @@ bool operator==(const DynamicValue& a, const DynamicValue& b) {
       }
       return true;
     }
-    default: return false;
+    case Kind::Integer:
+    case Kind::Double: return false;  // compared as numbers above
   }
+  VERIFY_NOT_REACHED(a.kind_);
 }
 
 }  // namespace platform

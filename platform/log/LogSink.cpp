@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/foundation/ListenerTable.h"
 
 namespace platform {
@@ -58,7 +59,7 @@ const char* logSinkName(LogSinkKind kind) {
     case LogSinkKind::Debug: return "debug";
     case LogSinkKind::StandardOutput: return "stdout";
   }
-  return "system";
+  VERIFY_NOT_REACHED(kind);
 }
 
 LogSink& LogSink::system() {
@@ -82,7 +83,7 @@ LogSink& LogSink::of(LogSinkKind kind) {
     case LogSinkKind::Debug: return debug();
     case LogSinkKind::StandardOutput: return standardOutput();
   }
-  return system();
+  VERIFY_NOT_REACHED(kind);
 }
 
 void LogSink::write(std::string_view text) {

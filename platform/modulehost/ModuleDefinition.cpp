@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/modulehost/ClassDefinition.h"
 
@@ -18,7 +19,7 @@ const char* typeName(ValueType type) {
     case ValueType::Object: return "object";
     case ValueType::Array: return "array";
   }
-  return "any";
+  VERIFY_NOT_REACHED(type);
 }
 
 bool matches(ValueType type, const Value& value) {
@@ -37,7 +38,7 @@ bool matches(ValueType type, const Value& value) {
     case ValueType::Object: return value.is_object();
     case ValueType::Array: return value.is_array();
   }
-  return false;
+  VERIFY_NOT_REACHED(type);
 }
 
 }  // namespace

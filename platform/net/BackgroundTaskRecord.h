@@ -23,6 +23,9 @@ struct BackgroundTaskRecord {
   // kept (the service's present time-outs apply to it).
   std::optional<double> requestTimeout;
   std::optional<double> resourceTimeout;
+  // The request's bound on the reply's size, as the task was made; none when
+  // the request set none (the service's own bound applies).
+  std::optional<std::int64_t> maximumResponseBytes;
   std::optional<URLResponse> response;
   std::optional<Error> error;
   // A regular file directly inside the task folder, never anything else.

@@ -60,6 +60,10 @@ std::optional<BackgroundTaskRecord> recordFrom(const std::string& identifier, co
   r.state = stateFromName(t.value("state", ""));
   r.requestTimeout = secondsFrom(t, "requestTimeout");
   r.resourceTimeout = secondsFrom(t, "resourceTimeout");
+  if (const auto bytes = t.find("maximumResponseBytes");
+      bytes != t.end() && bytes->is_number_integer() && bytes->get<std::int64_t>() > 0) {
+    r.maximumResponseBytes = bytes->get<std::int64_t>();
+  }
   if (const auto response = t.find("response"); response != t.end()) r.response = responseFrom(*response);
   if (const auto error = t.find("error"); error != t.end() && error->is_object()) {
     r.error = Error{error->value("domain", ""), error->value("code", std::int64_t{0}), error->value("description", "")};
@@ -76,6 +80,7 @@ std::string encode(const BackgroundTaskSnapshot& snapshot) {
     Json t = {{"id", r.id}, {"url", r.url}, {"description", r.description}, {"state", stateName(r.state)}};
     if (r.requestTimeout) t["requestTimeout"] = *r.requestTimeout;
     if (r.resourceTimeout) t["resourceTimeout"] = *r.resourceTimeout;
+    if (r.maximumResponseBytes) t["maximumResponseBytes"] = *r.maximumResponseBytes;
     if (r.response) t["response"] = responseJson(*r.response);
     if (r.error) t["error"] = {{"domain", r.error->domain}, {"code", r.error->code}, {"description", r.error->description}};
     if (r.file) t["file"] = r.file->filename().string();

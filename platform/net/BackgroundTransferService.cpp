@@ -98,7 +98,7 @@ std::uint64_t BackgroundTransferService::allocateIdLocked(Identifier& entry) {
   }
 }
 
-std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URL& url) {
+std::uint64_t BackgroundTransferService::createTask(const std::string& identifier, const URLRequest& request) {
   ensureLoaded(identifier);
   // Stored at its resume: a task never resumed is nothing a later process
   // must know of, and each write costs the whole file.
@@ -107,9 +107,10 @@ std::uint64_t BackgroundTransferService::createTask(const std::string& identifie
   const std::uint64_t id = allocateIdLocked(entry);
   Record r;
   r.id = id;
-  r.url = url.absoluteString();
+  r.url = request.url.absoluteString();
   r.requestTimeout = requestTimeout_;
   r.resourceTimeout = resourceTimeout_;
+  r.maximumResponseBytes = request.maximumResponseBytes;
   entry.records[id] = std::move(r);
   return id;
 }
@@ -203,9 +204,10 @@ void BackgroundTransferService::runTransfer(const std::string& identifier, std::
     urlText = it->second.url;
     configuration.timeoutIntervalForRequest = it->second.requestTimeout.value_or(requestTimeout_);
     configuration.timeoutIntervalForResource = it->second.resourceTimeout.value_or(resourceTimeout_);
+    configuration.maximumResponseBytes =
+        std::min(kMaxBackgroundDownloadBytes, it->second.maximumResponseBytes.value_or(kMaxBackgroundDownloadBytes));
     transfer = transfer_ ? transfer_ : Transfer(performDownload);
   }
-  configuration.maximumResponseBytes = kMaxBackgroundDownloadBytes;
   if (!BackgroundTaskStore::isOwnFolder(identifier)) {
     // Nothing is made, removed or downloaded in a folder that is not ours.
     finish(identifier, id,

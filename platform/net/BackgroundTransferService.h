@@ -158,7 +158,7 @@ private:
   void forget(const std::string& identifier, const std::vector<std::uint64_t>& ids) EXCLUDES(mutex_);
 
   // For BackgroundURLSession and its tasks.
-  std::uint64_t createTask(const std::string& identifier, const URL& url) EXCLUDES(mutex_);
+  std::uint64_t createTask(const std::string& identifier, const URLRequest& request) EXCLUDES(mutex_);
   void setDescription(const std::string& identifier, std::uint64_t id, const std::string& description) EXCLUDES(mutex_);
   std::optional<Error> resume(const std::string& identifier, std::uint64_t id) EXCLUDES(mutex_);
   void attach(const std::string& identifier, const std::shared_ptr<BackgroundURLSession>& session) EXCLUDES(mutex_);

@@ -18,8 +18,8 @@ BackgroundURLSession::BackgroundURLSession(BackgroundSessionConfiguration config
     : configuration_(std::move(configuration)), delegate_(std::move(delegate)),
       delegateQueue_(SerialQueue::make("com.tessaly.net.background-session." + configuration_.identifier)) {}
 
-std::shared_ptr<BackgroundDownloadTask> BackgroundURLSession::downloadTask(const URL& url) {
-  const auto id = BackgroundTransferService::shared().createTask(configuration_.identifier, url);
+std::shared_ptr<BackgroundDownloadTask> BackgroundURLSession::downloadTask(const URLRequest& request) {
+  const auto id = BackgroundTransferService::shared().createTask(configuration_.identifier, request);
   return std::shared_ptr<BackgroundDownloadTask>(new BackgroundDownloadTask(configuration_.identifier, id));
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
 
 namespace platform {
@@ -80,7 +81,10 @@ public:
                                                     std::shared_ptr<BackgroundSessionDelegate> delegate);
 
   const BackgroundSessionConfiguration& configuration() const { return configuration_; }
-  std::shared_ptr<BackgroundDownloadTask> downloadTask(const URL& url);
+  std::shared_ptr<BackgroundDownloadTask> downloadTask(const URL& url) { return downloadTask(URLRequest(url)); }
+  // Of the request only its URL and its size bound are kept; the session's
+  // time-outs apply.
+  std::shared_ptr<BackgroundDownloadTask> downloadTask(const URLRequest& request);
   // The tasks not yet delivered (pending, or finished and waiting); the
   // completion runs on the delegate queue.
   void getAllTasks(std::function<void(std::vector<std::shared_ptr<BackgroundDownloadTask>>)> completion);

@@ -133,8 +133,13 @@ bool rewind(int fd) { return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET)
 
 }  // namespace
 
-TransferResult performTransfer(const URLRequest& request, const URLSessionConfiguration& configuration,
+TransferResult performTransfer(const URLRequest& request, const URLSessionConfiguration& sessionConfiguration,
                                const std::atomic<bool>& cancelled, std::optional<int> bodyFile) {
+  // The request's own size bound applies where it is the smaller one.
+  URLSessionConfiguration configuration = sessionConfiguration;
+  if (request.maximumResponseBytes) {
+    configuration.maximumResponseBytes = std::min(configuration.maximumResponseBytes, *request.maximumResponseBytes);
+  }
   TransferResult result;
   auto target = requestTarget(request.url);
   if (auto* error = std::get_if<Error>(&target)) {

@@ -32,7 +32,8 @@ struct TransferResult {
 
 // The final reply's body is kept in memory, or written into the open file
 // `bodyFile` when one is given (started over at each hop). A body larger
-// than the configuration's maximumResponseBytes ends the transfer with
+// than the configuration's maximumResponseBytes (or the request's, when
+// smaller) ends the transfer with
 // DataLengthExceedsMaximum; a write to the file that fails, with
 // CannotWriteToFile.
 TransferResult performTransfer(const URLRequest& request, const URLSessionConfiguration& configuration,

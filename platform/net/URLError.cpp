@@ -1,5 +1,7 @@
 #include "platform/net/URLError.h"
 
+#include "platform/dispatch/Fatal.h"
+
 namespace platform {
 namespace {
 
@@ -19,9 +21,9 @@ const char* describe(URLErrorCode code) {
     case URLErrorCode::DataLengthExceedsMaximum: return "The response is larger than allowed.";
     case URLErrorCode::CannotCreateFile: return "The downloaded file could not be created.";
     case URLErrorCode::CannotWriteToFile: return "The downloaded file could not be written.";
-    case URLErrorCode::Unknown: break;
+    case URLErrorCode::Unknown: return "The request failed.";
   }
-  return "The request failed.";
+  VERIFY_NOT_REACHED(code);
 }
 
 }  // namespace

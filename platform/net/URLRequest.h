@@ -1,6 +1,7 @@
 #pragma once
 // A request for a URL session: method, headers, body, time-out and cache
 // policy. A plain value; copy it freely.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +41,9 @@ struct URLRequest {
   // data arrives; the session's resource time-out applies when it is
   // shorter. Expiry fails the request as timed out.
   std::optional<double> totalTimeoutInterval;
+  // Bytes of the reply's body beyond which the transfer fails with
+  // DataLengthExceedsMaximum; the session's bound applies when it is smaller.
+  std::optional<std::int64_t> maximumResponseBytes;
   // A PEM file of certificates trusted for this request in addition to the
   // session's and the system's. Server verification always stays on.
   std::optional<std::string> additionalTrustAnchorsFile;

@@ -8,6 +8,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/Shutdown.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/testing/WaitingFor.h"
 
 namespace platform::testing {
 
@@ -19,6 +20,7 @@ TestEnvironment::TestEnvironment(std::int64_t startMs) {
 }
 
 TestEnvironment::~TestEnvironment() {
+  const WaitingFor waiting("the test environment's shutdown");
   finishAllStreams();
   platform::settle();
   // No transfer outlives the test's sandbox (the transfer service is a step
@@ -30,13 +32,18 @@ TestEnvironment::~TestEnvironment() {
   std::filesystem::remove_all(sandbox_, ec);
 }
 
-void TestEnvironment::settle() { ASSERT_TRUE(platform::settle()) << "work did not settle"; }
+void TestEnvironment::settle() {
+  const WaitingFor waiting("TestEnvironment::settle");
+  ASSERT_TRUE(platform::settle()) << "work did not settle";
+}
 
 void TestEnvironment::advance(std::chrono::nanoseconds by) {
+  const WaitingFor waiting("TestEnvironment::advance");
   ASSERT_TRUE(platform::advance(by)) << "work did not settle while advancing time";
 }
 
 void TestEnvironment::runUntil(const std::function<bool()>& condition) {
+  const WaitingFor waiting("TestEnvironment::runUntil");
   ASSERT_TRUE(platform::runUntil(condition)) << "condition not reached";
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/ThreadChecker.h"
 
@@ -13,7 +14,7 @@ std::string applicationStateName(ApplicationState state) {
     case ApplicationState::Inactive: return "inactive";
     case ApplicationState::Background: return "background";
   }
-  return "unknown";
+  VERIFY_NOT_REACHED(state);
 }
 
 // The main thread is bound where the process starts, never here: a first use

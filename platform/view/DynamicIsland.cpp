@@ -3,6 +3,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/foundation/Json.h"
 #include "platform/view/ViewSerialization.h"
 
@@ -40,7 +41,7 @@ const char* name(DynamicIslandExpandedRegionPosition value) {
     case DynamicIslandExpandedRegionPosition::Center: return "center";
     case DynamicIslandExpandedRegionPosition::Bottom: return "bottom";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 const char* name(DynamicIslandMode value) {
@@ -49,7 +50,7 @@ const char* name(DynamicIslandMode value) {
     case DynamicIslandMode::Compact: return "compact";
     case DynamicIslandMode::Minimal: return "minimal";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 Json toJson(const DynamicIsland& island) {

@@ -1,5 +1,7 @@
 #include "platform/view/Font.h"
 
+#include "platform/dispatch/Fatal.h"
+
 namespace platform::view {
 
 const char* name(FontWeight value) {
@@ -14,7 +16,7 @@ const char* name(FontWeight value) {
     case FontWeight::Heavy: return "heavy";
     case FontWeight::Black: return "black";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 const char* name(FontDesign value) {
@@ -24,7 +26,7 @@ const char* name(FontDesign value) {
     case FontDesign::Rounded: return "rounded";
     case FontDesign::Monospaced: return "monospaced";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 }  // namespace platform::view

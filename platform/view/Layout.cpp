@@ -1,5 +1,7 @@
 #include "platform/view/Layout.h"
 
+#include "platform/dispatch/Fatal.h"
+
 namespace platform::view {
 
 const char* name(HorizontalAlignment value) {
@@ -8,7 +10,7 @@ const char* name(HorizontalAlignment value) {
     case HorizontalAlignment::Center: return "center";
     case HorizontalAlignment::Trailing: return "trailing";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 const char* name(VerticalAlignment value) {
@@ -17,7 +19,7 @@ const char* name(VerticalAlignment value) {
     case VerticalAlignment::Center: return "center";
     case VerticalAlignment::Bottom: return "bottom";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 const char* name(Alignment value) {
@@ -32,7 +34,7 @@ const char* name(Alignment value) {
     case Alignment::BottomLeading: return "bottomLeading";
     case Alignment::BottomTrailing: return "bottomTrailing";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 const char* name(TextAlignment value) {
@@ -41,7 +43,7 @@ const char* name(TextAlignment value) {
     case TextAlignment::Center: return "center";
     case TextAlignment::Trailing: return "trailing";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 const char* name(ContentMode value) { return value == ContentMode::Fit ? "fit" : "fill"; }
@@ -56,7 +58,7 @@ const char* name(UnitPoint value) {
     case UnitPoint::Trailing: return "trailing";
     case UnitPoint::Center: return "center";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 const char* name(Edge value) {
@@ -66,7 +68,7 @@ const char* name(Edge value) {
     case Edge::Bottom: return "bottom";
     case Edge::Trailing: return "trailing";
   }
-  return "?";
+  VERIFY_NOT_REACHED(value);
 }
 
 }  // namespace platform::view

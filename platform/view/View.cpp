@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/dispatch/Fatal.h"
+
 namespace platform::view {
 namespace {
 
@@ -25,7 +27,7 @@ std::optional<double> Padding::on(Edge edge) const {
     case Edge::Bottom: return bottom;
     case Edge::Trailing: return trailing;
   }
-  return std::nullopt;
+  VERIFY_NOT_REACHED(edge);
 }
 
 FlexibleFrame FlexibleFrame::aligned(Alignment alignment) {

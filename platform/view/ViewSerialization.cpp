@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/foundation/Json.h"
 #include "platform/view/Overloaded.h"
 
@@ -91,7 +92,7 @@ std::string headline(const View& view) {
               case Text::Kind::LocalizedFormat:
                 return "Text(format: " + quoted(t.content) + ") = " + quoted(view.displayedText());
             }
-            return std::string("Text()");
+            VERIFY_NOT_REACHED(t.kind);
           },
           [](const TimerText& t) {
             return std::string("Timer(") + (t.countsDown ? "counting down" : "counting up") +

@@ -1,5 +1,6 @@
 #include "services/IterableDelegate/NotificationPayloads.h"
 
+#include "platform/dispatch/Fatal.h"
 #include "services/IterableDelegate/NotificationResponsePayloadStore.h"
 
 namespace tessaly {
@@ -25,8 +26,11 @@ Json sanitizeForJSON(const DynamicValue& value) {
     case Kind::Integer: return *value.asInteger();
     case Kind::Double: return *value.asDouble();
     case Kind::Null: return nullptr;
-    default: return value.description();
+    case Kind::Date:
+    case Kind::Data:
+    case Kind::Object: return value.description();
   }
+  VERIFY_NOT_REACHED(value.kind());
 }
 
 std::string triggerTypeOf(const platform::NotificationRequest& request) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/dispatch/Fatal.h"
 #include "platform/foundation/UUID.h"
 #include "platform/log/LogSink.h"
 
@@ -24,8 +25,13 @@ bool isValidJSONValue(const Json& value) {
       return true;
     case Json::value_t::binary:
     case Json::value_t::discarded: return false;
-    default: return true;
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+    case Json::value_t::string:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return true;
   }
+  VERIFY_NOT_REACHED(value.type());
 }
 
 std::optional<std::string> serialize(const Json& payload) {

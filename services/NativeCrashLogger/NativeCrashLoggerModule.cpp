@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/crash/PlatformArray.h"
 #include "platform/dispatch/Clock.h"
@@ -158,7 +159,11 @@ void NativeCrashLoggerModule::start(bool installSignalHandlers) {
 void NativeCrashLoggerModule::setIdentifiers(const Json& identifiers) {
   for (auto it = identifiers.begin(); it != identifiers.end(); ++it) {
     if (!it->is_string()) throw platform::ModuleException("ERR_ARGUMENT_TYPE", "identifiers must be strings");
-    if (it->get_ref<const std::string&>().size() > kMaxIdentifierBytes) {
+  }
+  // Only what is kept goes into every report; other keys are ignored, whatever their size.
+  for (const char* key : {"userId", "visitorId", "visitId"}) {
+    auto it = identifiers.find(key);
+    if (it != identifiers.end() && it->get_ref<const std::string&>().size() > kMaxIdentifierBytes) {
       throw platform::ModuleException("ERR_ARGUMENT_SIZE", "identifiers must be at most " +
                                                                std::to_string(kMaxIdentifierBytes) + " bytes long");
     }
@@ -178,15 +183,14 @@ void NativeCrashLoggerModule::setIdentifiers(const Json& identifiers) {
 void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
   Breadcrumb crumb = toAnyCodable(breadcrumb);
   if (crumb.find("ts") == crumb.end()) crumb.emplace("ts", AnyCodable(platform::currentTimeMs()));
-  auto texts = EncodedBreadcrumbs::encode(crumb);
-  if (texts.largest() > kMaxBreadcrumbBytes) {
+  auto entry = EncodedBreadcrumbs::encode(std::move(crumb));
+  if (entry.texts.largest() > kMaxBreadcrumbBytes) {
     throw platform::ModuleException("ERR_ARGUMENT_SIZE", "a breadcrumb must take at most " +
                                                              std::to_string(kMaxBreadcrumbBytes) + " bytes as JSON");
   }
   {
     platform::MutexLock lock(stateMutex_);
-    encodedBreadcrumbs_.append(std::move(texts));
-    state_.breadcrumbs.push_back(std::move(crumb));
+    encodedBreadcrumbs_.append(std::move(entry));
     trimBreadcrumbsLocked(kMaxBreadcrumbs);
     publishCrashContextLocked();
   }
@@ -209,7 +213,7 @@ Json NativeCrashLoggerModule::debug() const {
   };
   platform::MutexLock lock(stateMutex_);
   result["hasUser"] = state_.userId.has_value();
-  result["breadcrumbCount"] = static_cast<std::int64_t>(state_.breadcrumbs.size());
+  result["breadcrumbCount"] = static_cast<std::int64_t>(encodedBreadcrumbs_.size());
   result["visitorId"] = state_.visitorId.value_or("unknown");
   result["visitId"] = state_.visitId.value_or("unknown");
   return result;
@@ -233,9 +237,7 @@ void NativeCrashLoggerModule::publishCrashContextLocked() {
 
 void NativeCrashLoggerModule::trimBreadcrumbsLocked(std::size_t maxCount) {
   const std::size_t excess = encodedBreadcrumbs_.oldestBeyond(maxCount, kMaxBreadcrumbsBytes);
-  if (excess == 0) return;
-  state_.breadcrumbs.erase(state_.breadcrumbs.begin(), state_.breadcrumbs.begin() + static_cast<std::ptrdiff_t>(excess));
-  encodedBreadcrumbs_.dropOldest(excess);
+  if (excess > 0) encodedBreadcrumbs_.dropOldest(excess);
 }
 
 void NativeCrashLoggerModule::writeCrashReport(const CrashReport& report) {
@@ -303,48 +305,57 @@ void NativeCrashLoggerModule::loadState() {
     if (*identifier && (*identifier)->size() > kMaxIdentifierBytes) return;
   }
   platform::MutexLock lock(stateMutex_);
+  std::vector<EncodedBreadcrumbs::Entry> later;
   if (merge) {
     // Read late: what was set while the file could not be read goes on top.
     for (auto field : {&ReporterState::userId, &ReporterState::deviceId, &ReporterState::visitId,
                        &ReporterState::visitorId}) {
       if (state_.*field) (*decoded).*field = state_.*field;
     }
-    decoded->breadcrumbs.insert(decoded->breadcrumbs.end(), state_.breadcrumbs.begin(), state_.breadcrumbs.end());
+    later.assign(encodedBreadcrumbs_.entries().begin(), encodedBreadcrumbs_.entries().end());
   }
+  encodedBreadcrumbs_.assign(std::move(decoded->breadcrumbs));
+  for (auto& entry : later) encodedBreadcrumbs_.append(std::move(entry));
   state_ = std::move(*decoded);
-  encodedBreadcrumbs_.assign(state_.breadcrumbs);
+  state_.breadcrumbs.clear();
   trimBreadcrumbsLocked(SIZE_MAX);
   publishCrashContextLocked();
 }
+
+// The module's one upload at a time: taken before the report is read, given
+// up when the last copy goes, whichever way the upload ends. It holds the
+// module, so the flag outlives it.
+class NativeCrashLoggerModule::UploadClaim {
+public:
+  explicit UploadClaim(std::shared_ptr<NativeCrashLoggerModule> module) : module_(std::move(module)) {}
+  ~UploadClaim() { module_->isUploading_.store(false); }
+  UploadClaim(const UploadClaim&) = delete;
+  UploadClaim& operator=(const UploadClaim&) = delete;
+
+private:
+  const std::shared_ptr<NativeCrashLoggerModule> module_;
+};
 
 void NativeCrashLoggerModule::uploadPendingReport() {
   // Claimed up front so that two callers cannot both start an upload.
   bool idle = false;
   if (!isUploading_.compare_exchange_strong(idle, true)) return;
+  auto claim = std::make_shared<const UploadClaim>(self());
   const auto path = crashReportPath();
-  if (!platform::FileManager::fileExists(path)) {
-    isUploading_.store(false);
-    return;
-  }
+  if (!platform::FileManager::fileExists(path)) return;
   auto bytes = platform::FileManager::readFile(path);
   if (!bytes) {
-    isUploading_.store(false);
+    claim.reset();
     sendEvent("onUploadFailed", Json::object());
     return;
   }
-  if (bytes->empty()) {
-    isUploading_.store(false);
-    return;
-  }
-  uploadCrashReport(std::move(*bytes));
+  if (bytes->empty()) return;
+  uploadCrashReport(std::move(*bytes), std::move(claim));
 }
 
-void NativeCrashLoggerModule::uploadCrashReport(std::string bytes) {
+void NativeCrashLoggerModule::uploadCrashReport(std::string bytes, std::shared_ptr<const UploadClaim> claim) {
   auto url = eventEndpointURL();
-  if (!url) {
-    isUploading_.store(false);
-    return;
-  }
+  if (!url) return;
   platform::URLRequest request(*url);
   request.httpMethod = "POST";
   request.setValue("application/json", "Content-Type");
@@ -363,12 +374,12 @@ void NativeCrashLoggerModule::uploadCrashReport(std::string bytes) {
       "crash-upload", [backgroundTask] { backgroundTask->end(); }));
 
   auto task = platform::URLSession::shared().dataTask(
-      std::move(request), [self = self(), backgroundTask, posted](std::optional<std::string>,
-                                                                  std::optional<platform::URLResponse> response,
-                                                                  std::optional<platform::Error> error) {
+      std::move(request), [self = self(), backgroundTask, posted, claim = std::move(claim)](
+                              std::optional<std::string>, std::optional<platform::URLResponse> response,
+                              std::optional<platform::Error> error) mutable {
         self->handleUploadReply(*posted, response, error);
         backgroundTask->end();
-        self->isUploading_.store(false);
+        claim.reset();
       });
   task->resume();
 }
@@ -388,7 +399,6 @@ void NativeCrashLoggerModule::handleUploadReply(const std::string& posted,
     sendEvent("onUpload", Json{{"ok", true}, {"status", status}});
     {
       platform::MutexLock lock(stateMutex_);
-      state_.breadcrumbs.clear();
       encodedBreadcrumbs_.clear();
       publishCrashContextLocked();
     }

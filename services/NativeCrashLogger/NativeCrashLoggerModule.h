@@ -51,7 +51,6 @@ public:
   // Signal-safe: writes the report with the context prepared in advance.
   void writeCrashReport(const CrashReport& report);
   void uploadPendingReport();
-  void uploadCrashReport(std::string bytes);
   // True when the state reached the state file. The module's own callers
   // ignore a failure, as a save's errors are ignored without a message: the
   // in-memory state stays and the next save writes it whole. While the state
@@ -82,6 +81,8 @@ private:
   void handleUploadReply(const std::string& posted, const std::optional<platform::URLResponse>& response,
                          const std::optional<platform::Error>& error) EXCLUDES(stateMutex_);
   std::shared_ptr<NativeCrashLoggerModule> self();
+  class UploadClaim;
+  void uploadCrashReport(std::string bytes, std::shared_ptr<const UploadClaim> claim);
 
   const std::filesystem::path cachesDirectory_;
   const std::shared_ptr<platform::SerialQueue> stateWriter_;
@@ -89,10 +90,11 @@ private:
   std::string appBundleId_;
 
   mutable platform::Mutex stateMutex_;
+  // The identifiers; its breadcrumbs stay empty, the held ones are in
+  // encodedBreadcrumbs_ with their texts.
   ReporterState state_ GUARDED_BY(stateMutex_);
   // The state file was there but could not be read.
   bool stateUnread_ GUARDED_BY(stateMutex_) = false;
-  // The texts of state_.breadcrumbs, in step with them.
   EncodedBreadcrumbs encodedBreadcrumbs_ GUARDED_BY(stateMutex_);
   // Published under stateMutex_ (publishing must not overlap); the crash
   // handlers read it without a lock (see CrashContext).

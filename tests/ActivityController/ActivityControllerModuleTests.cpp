@@ -313,7 +313,7 @@ TEST_F(ActivityControllerTest, createHookWatchesTheLifecycleOnlyAfterTheReportAn
   std::thread creating;
   {
     // Holds the create hook where it attaches the report callback.
-    platform::MutexLock hold(CoverDownloadReports::shared().lock());
+    platform::MutexLock hold(CoverDownloadReports::shared().lockForTesting());
     creating = std::thread([this] { host_->registerModule(module_); });
     const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     while (std::chrono::steady_clock::now() < bound && center.observerCount(name) == before) {

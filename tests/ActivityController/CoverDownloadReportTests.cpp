@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ActivityController/CoverDownloadReports.h"
 #include "CoverFixture.h"
 #include "platform/foundation/FileManager.h"
@@ -130,12 +133,12 @@ TEST_F(CoverDownloadReportsTest, onRecordRunsOutsideTheLockAndMayRecordAgain) {
   auto& reports = CoverDownloadReports::shared();
   int calls = 0;
   bool lockWasFree = false;
-  reports.setOnRecord([&] {
+  const auto subscription = reports.setOnRecord([&] {
     ++calls;
     lockWasFree = false;
-    if (reports.lock().try_lock()) {
+    if (reports.lockForTesting().try_lock()) {
       lockWasFree = true;
-      reports.lock().unlock();
+      reports.lockForTesting().unlock();
     }
     if (calls == 1) reports.record(numbered(2));  // would deadlock under the lock
   });
@@ -143,7 +146,48 @@ TEST_F(CoverDownloadReportsTest, onRecordRunsOutsideTheLockAndMayRecordAgain) {
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(lockWasFree);
   EXPECT_EQ(reports.loadReports().size(), 2u);
-  reports.setOnRecord(nullptr);
+}
+
+std::atomic<bool> releaseRecording{false};
+void releaseTheRecordingThread() { releaseRecording = true; }
+
+// A record on another thread has taken the callback and is inside it when
+// the owner cancels: the cancel returns only after that call, and no call
+// comes after it.
+TEST_F(CoverDownloadReportsTest, onceTheCancelReturnsTheCallbackNeverRuns) {
+  auto& reports = CoverDownloadReports::shared();
+  std::atomic<int> entered{0};
+  std::atomic<int> returned{0};
+  auto subscription = reports.setOnRecord([&] {
+    ++entered;
+    while (!releaseRecording) std::this_thread::yield();
+    ++returned;
+  });
+  releaseRecording = false;
+  platform::ListenerGate::setCloseBlocksHook(&releaseTheRecordingThread);
+  std::thread recording([&] { reports.record(numbered(1)); });
+  while (entered == 0) std::this_thread::yield();
+  subscription.cancel();
+  EXPECT_EQ(returned.load(), 1);
+  recording.join();
+  reports.record(numbered(2));
+  EXPECT_EQ(entered.load(), 1);
+  platform::ListenerGate::setCloseBlocksHook(nullptr);
+}
+
+TEST_F(CoverDownloadReportsTest, aNewerCallbackReplacesTheOlderAndOutlivesItsCancel) {
+  auto& reports = CoverDownloadReports::shared();
+  int older = 0, newer = 0;
+  auto first = reports.setOnRecord([&] { ++older; });
+  auto second = reports.setOnRecord([&] { ++newer; });
+  reports.record(numbered(1));
+  first.cancel();
+  reports.record(numbered(2));
+  EXPECT_EQ(older, 0);
+  EXPECT_EQ(newer, 2);
+  second.cancel();
+  reports.record(numbered(3));
+  EXPECT_EQ(newer, 2);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/BackgroundTransferService.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/testing/WaitingFor.h"
 
 namespace tessaly::testing {
 
@@ -63,6 +64,7 @@ protected:
   // No background transfer may outlive the test process's statics.
   ~CoverTest() override {
     server_.releaseStalls();
+    const platform::testing::WaitingFor waiting("the background transfers");
     platform::BackgroundTransferService::shared().performPendingTransfers();
   }
 
@@ -86,6 +88,7 @@ protected:
   // The background transfer service's own work is not the app's: wait for
   // its transfers, then let their deliveries run.
   void finishTransfers() {
+    const platform::testing::WaitingFor waiting("the background transfers");
     platform::BackgroundTransferService::shared().performPendingTransfers();
     env_.settle();
   }

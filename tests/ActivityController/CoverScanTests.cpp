@@ -132,6 +132,41 @@ TEST_F(CoverScanTest, aCoverChangedDuringTheDownloadIsNotRewritten) {
   EXPECT_EQ(reportsFor("d.png").front()["outcome"], "downloaded");
 }
 
+// The arrival loop waits in one activity's cover download while that
+// activity becomes a second reward and another arrival starts and ends: that
+// arrival's turn still runs the duplicate check.
+TEST_F(CoverScanTest, anArrivalThatEndedBeforeItsTurnStillRunsTheDuplicateCheck) {
+  launch();
+  const std::string reward = requestDirectly(rewardState(100));
+  env_.settle();
+  server_.set("/covers/h.png", {Behaviour::Hold, 200, "image/png", pngBytes(4, 4)});
+  const std::string show = requestDirectly(coverState(server_.url("/covers/h.png"), 2000));
+  env_.runUntil([&] { return server_.requests("/covers/h.png") == 1; });
+
+  auto update = js_->call("ActivityController.update", Json::array({show, rewardState(2000), "no"}));
+  env_.runUntil([&] { return update->isSettled(); });
+  auto start = js_->call("ActivityController.start", Json::array({countdownState("x", kNowMs + 60'000, 3000)}));
+  env_.runUntil([&] { return start->isSettled(); });
+  const std::string brief = start->outcome()->value.at("id");
+  auto stop = js_->call("ActivityController.stop", Json::array({brief}));
+  env_.runUntil([&] { return stop->isSettled() && !eventsFor("ended", brief).empty(); });
+  server_.releaseStalls();
+  env_.settle();
+
+  int endingLines = 0;
+  for (const auto& line : platform::LogSink::debug().lines()) {
+    endingLines += line == "Ending duplicate live activity " + reward ? 1 : 0;
+  }
+  EXPECT_EQ(endingLines, 1);
+  EXPECT_EQ(snapshot(reward).state, platform::ActivityLifecycleState::Dismissed);
+  const Json listed = resolved("listOfActivities");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["id"], show);
+  // Its own end was its last event: the check sent nothing for it.
+  EXPECT_TRUE(eventsFor("started", brief).empty());
+  EXPECT_EQ(tokenEvents().back(), (Json{{"type", "ended"}, {"activityId", reward}, {"state", "dismissed"}}));
+}
+
 TEST_F(CoverScanTest, anActivityEndedDuringTheDownloadIsNotUpdated) {
   launch();
   server_.set("/covers/e.png", {Behaviour::Hold, 200, "image/png", pngBytes(4, 4)});

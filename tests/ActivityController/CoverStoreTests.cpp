@@ -215,26 +215,53 @@ TEST_F(CoverTest, aFullDiskDuringTheDownloadIsAFileWriteFailure) {
   EXPECT_FALSE(platform::FileManager::fileExists(cover("large.png")));
 }
 
-TEST_F(CoverTest, aCoverLargerThanTheSizeCapIsATransportError) {
+TEST_F(CoverTest, aCoverLargerThanTheSizeCapFailsAndIsNotHandedOver) {
   // Each reply declares its length, sends a little and hangs up: one at the
-  // cap starts and breaks off, one a byte larger is refused before it starts.
+  // cap starts and breaks off (the background session tries it again), one
+  // a byte larger is refused before it starts, and nothing larger is tried.
   struct Case {
     const char* path;
     std::size_t declared;
-    const char* message;  // a prefix
+    CoverDownloadOutcome outcome;
+    std::string reason;
+    std::string message;  // a prefix
+    std::size_t handedOver;
   };
   const Case cases[] = {
-      {"/cap/at.png", kMaxCoverDownloadBytes, "URLErrorDomain -1005: "},
-      {"/cap/over.png", kMaxCoverDownloadBytes + 1, "URLErrorDomain -1103: "},
+      {"/cap/at.png", kMaxCoverDownloadBytes, CoverDownloadOutcome::deferred, "network", "URLErrorDomain -1005: ", 1},
+      {"/cap/over.png", kMaxCoverDownloadBytes + 1, CoverDownloadOutcome::failed, "too_large",
+       "The cover is larger than 33554432 bytes", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     server_.set(c.path, {Behaviour::Drop, 200, "image/png", "", c.declared});
     const auto result = download(server_.url(c.path));
-    EXPECT_EQ(result.outcome, CoverDownloadOutcome::deferred);
+    finishTransfers();
+    EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.message.value_or("").rfind(c.message, 0), 0u) << result.message.value_or("none");
-    EXPECT_EQ(reports().back()["reason"], "network");
+    const Json report = lastReport("app");
+    EXPECT_EQ(report["reason"], c.reason);
+    EXPECT_FALSE(report.contains("httpStatus"));
+    EXPECT_EQ(server_.requests(c.path), 1 + static_cast<int>(c.handedOver));
   }
+}
+
+// The background session's own bound is larger; the cover's goes with the
+// handed-over request.
+TEST_F(CoverTest, aHandedOverCoverKeepsTheCoverSizeCap) {
+  // Held, so that the reply can change before the background session asks.
+  platform::BackgroundTransferService::shared().setTransfersPaused(true);
+  server_.set("/cap/late.png", {Behaviour::Drop, 200, "image/png", "", 8192});
+  EXPECT_EQ(download(server_.url("/cap/late.png")).outcome, CoverDownloadOutcome::deferred);
+  // Within the service's own bound, beyond the cover's.
+  server_.set("/cap/late.png", {Behaviour::Drop, 200, "image/png", "", kMaxCoverDownloadBytes + 1});
+  finishTransfers();
+  EXPECT_EQ(server_.requests("/cap/late.png"), 2);
+  const Json report = lastReport("background_session");
+  EXPECT_EQ(report["outcome"], "failed");
+  EXPECT_EQ(report["reason"], "too_large");
+  EXPECT_EQ(report["message"], "The cover is larger than 33554432 bytes");
+  EXPECT_FALSE(platform::FileManager::fileExists(cover("late.png")));
 }
 
 TEST_F(CoverTest, aStallTimesOutAndGoesToTheBackgroundSession) {

@@ -174,6 +174,13 @@ TEST_F(ModuleTest, identifiersReachTheStateFileOnlyWithTheNextSave) {
   EXPECT_EQ(*readJson(stateFile()), Json::parse(R"({"userId":"u1","visitorId":"v1","breadcrumbs":[{"a":1,"ts":1767225600000}]})"));
 }
 
+TEST_F(ModuleTest, anIgnoredKeyOfAnySizeDoesNotRefuseTheIdentifiers) {
+  call("setIdentifiers", Json::array({{{"userId", "u"}, {"visitId", std::string(kMaxIdentifierBytes, 's')},
+                                      {"note", std::string(5000, 'n')}}}));
+  EXPECT_EQ(debug()["hasUser"], true);
+  EXPECT_EQ(debug()["visitId"], std::string(kMaxIdentifierBytes, 's'));
+}
+
 TEST_F(ModuleTest, wrongArgumentsAreRefusedBeforeAnythingChanges) {
   struct Case {
     std::string function;
@@ -323,6 +330,21 @@ TEST(EncodedBreadcrumbs, joinsToTheBytesOfAWholeConversion) {
     state.breadcrumbs.erase(state.breadcrumbs.begin(), state.breadcrumbs.begin() + 2);
     encoded.dropOldest(2);
     expectSameBytes();
+  }
+}
+
+// Each load replaces what the last one held: sizes from before it do not
+// count against the breadcrumbs it brings.
+TEST_F(ModuleTest, aSecondLoadKeepsEveryBreadcrumbThatFits) {
+  Json crumbs = Json::array();
+  for (int i = 0; i < 15; ++i) crumbs.push_back({{"i", i}, {"pad", std::string(50'000, 'p')}});
+  platform::FileManager::writeAtomically(stateFile(), platform::writeJson({{"userId", "u"}, {"breadcrumbs", crumbs}}));
+  auto module = std::make_shared<NativeCrashLoggerModule>();
+  for (int load = 1; load <= 3; ++load) {
+    SCOPED_TRACE(load);
+    module->loadState();
+    ASSERT_TRUE(module->saveState());
+    EXPECT_EQ((*readJson(stateFile()))["breadcrumbs"], crumbs);
   }
 }
 

@@ -58,6 +58,9 @@ TEST_F(UploadTest, theReplyDecidesTheFileTheEventAndTheBreadcrumbs) {
   const Case cases[] = {
       {"201", Behaviour::Reply, 201, true, "onUpload", {{"ok", true}, {"status", 201}}, 0},
       {"204", Behaviour::Reply, 204, true, "onUpload", {{"ok", true}, {"status", 204}}, 0},
+      // Both edges of the success range.
+      {"299", Behaviour::Reply, 299, true, "onUpload", {{"ok", true}, {"status", 299}}, 0},
+      {"300", Behaviour::Reply, 300, true, "onUploadFailed", {{"status", 300}, {"error", "Server returned 300"}}, 2},
       {"500", Behaviour::Reply, 500, true, "onUploadFailed", {{"status", 500}, {"error", "Server returned 500"}}, 2},
       {"404", Behaviour::Reply, 404, true, "onUploadFailed", {{"status", 404}, {"error", "Server returned 404"}}, 2},
       {"dropped", Behaviour::DropAfterRequest, 0, false, "onUploadFailed", nullptr, 2},

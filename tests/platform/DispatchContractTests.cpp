@@ -7,12 +7,16 @@
 #include "platform/crash/PlatformException.h"
 #include "platform/crash/UncaughtExceptionHandler.h"
 #include "platform/dispatch/Executor.h"
+#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/Idle.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/dispatch/WorkTracker.h"
 #include "platform/testing/TestEnvironment.h"
+#include "platform/activitykit/ActivityTypes.h"
+#include "platform/log/LogSink.h"
+#include "platform/net/URLError.h"
 #include "platform/uikit/Application.h"
 
 namespace platform {
@@ -158,6 +162,28 @@ TEST_F(DispatchContractDeathTest, misuseStopsWithAMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_DEATH(c.misuse(), c.message);
+  }
+}
+
+// A value that no case of an exhaustive switch names stops, and says where
+// and which, instead of passing for one of the values.
+TEST_F(DispatchContractDeathTest, aValueNoCaseNamesStopsWithItsNameAndValue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::function<void()> use;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"log sink", [] { logSinkName(static_cast<LogSinkKind>(7)); },
+       "Fatal error: logSinkName: no case for the value 7"},
+      {"activity state", [] { activityStateName(static_cast<ActivityLifecycleState>(-2)); },
+       "Fatal error: activityStateName: no case for the value -2"},
+      {"URL error", [] { makeURLError(static_cast<URLErrorCode>(1)); }, "Fatal error: describe: no case for the value 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.use(), c.message);
   }
 }
 

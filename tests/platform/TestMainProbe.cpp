@@ -1,11 +1,14 @@
 // A test executable for the test main's own tests: tests that pass, fail,
-// crash, skip and hang, and two that each need a process of their own.
+// crash, skip and hang (one inside a named wait of the test support), and
+// two that each need a process of their own.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/testing/WaitingFor.h"
 
 namespace {
 
@@ -34,6 +37,11 @@ TEST(Probe, crashes) {
 TEST(Probe, skips) { GTEST_SKIP() << "the probe skips"; }
 
 TEST(Probe, DISABLED_hangs) {
+  while (true) ::pause();
+}
+
+TEST(Probe, DISABLED_hangsInANamedWait) {
+  const platform::testing::WaitingFor waiting("the probe's wait");
   while (true) ::pause();
 }
 

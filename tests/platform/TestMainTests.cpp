@@ -91,6 +91,14 @@ TEST(TestMainTest, selectionsAndFlags) {
        "--tessaly_test_timeout=2",
        1,
        {"[  FAILED  ] Probe.DISABLED_hangs, timed out after 2 s (", "\n1 passed, 1 failed\n"}},
+      // One selected test in this process has the same bound, and names the
+      // wait it hangs in.
+      {"--gtest_filter=Probe.DISABLED_hangs --gtest_also_run_disabled_tests --tessaly_test_timeout=1",
+       1,
+       {"[  FAILED  ] Probe.DISABLED_hangs, timed out after 1 s, waiting for the test's own code\n"}},
+      {"--gtest_filter=Probe.DISABLED_hangsInANamedWait --gtest_also_run_disabled_tests --tessaly_test_timeout=1",
+       1,
+       {"[  FAILED  ] Probe.DISABLED_hangsInANamedWait, timed out after 1 s, waiting for the probe's wait\n"}},
       {"--gtest_list_tests", 0, {"Probe.\n  firstInItsProcess\n  secondInItsProcess\n  fails\n"}},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include "platform/testing/ImageWriters.h"
+#include "platform/testing/WaitingFor.h"
 
 // Debian's cpp-httplib is a shared library built without ThreadSanitizer, so
 // the sanitizer cannot see its thread pool's locking and would report its
@@ -74,6 +75,7 @@ CoverServer::CoverServer() : server_(std::make_unique<httplib::Server>()) {
 }
 
 CoverServer::~CoverServer() {
+  const platform::testing::WaitingFor waiting("the cover server's stop");
   releaseStalls();
   server_->stop();
   if (thread_.joinable()) thread_.join();

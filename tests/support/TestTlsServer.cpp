@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "platform/net/HttpText.h"
+#include "platform/testing/WaitingFor.h"
 
 namespace tessaly::testing {
 namespace {
@@ -125,6 +126,7 @@ TestTlsServer::TestTlsServer(const std::filesystem::path& folder) : certificateF
 }
 
 TestTlsServer::~TestTlsServer() {
+  const platform::testing::WaitingFor waiting("the TLS server's stop");
   stopping_.store(true);
   if (acceptThread_.joinable()) acceptThread_.join();
   std::vector<std::thread> connections;

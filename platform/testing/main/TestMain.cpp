@@ -9,7 +9,9 @@
 //   --tessaly_jobs=N          test processes at a time (default: the CPUs this
 //                             process may use, at most 4)
 //   --tessaly_test_timeout=S  a test process still running after S seconds is
-//                             killed and fails (default 120, as under ctest)
+//                             killed and fails (default 120, as under ctest);
+//                             a single test in this process ends the process
+//                             after S seconds, naming the wait it hangs in
 //   --tessaly_test_child      this process is such a child: it prints only
 //                             failures and skips, and says by its exit status
 //                             what its one test did
@@ -23,13 +25,18 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/locking/Mutex.h"
+#include "platform/testing/WaitingFor.h"
 #include "platform/testing/main/TestsInChildren.h"
 
 extern char** environ;
@@ -146,6 +153,47 @@ void printOwnHelp(const OwnFlags& flags) {
       flags.jobs, flags.timeoutSeconds);
 }
 
+// The bound of a test that runs in this process, where no parent kills it:
+// when it passes, the failure names the test and the wait of the test support
+// it hangs in, and the process ends. Its thread is joined when the test
+// program ends (or when this object goes).
+class InProcessBound {
+public:
+  InProcessBound() = default;
+  InProcessBound(const InProcessBound&) = delete;
+  InProcessBound& operator=(const InProcessBound&) = delete;
+  ~InProcessBound() { stop(); }
+
+  void start(std::string test, std::chrono::seconds bound) {
+    thread_ = std::thread([this, test = std::move(test), bound] {
+      platform::MutexLock lock(mutex_);
+      const auto deadline = std::chrono::steady_clock::now() + bound;
+      if (stopped_.wait_until(lock, deadline, [this]() REQUIRES(mutex_) { return stopping_; })) return;
+      const char* waiting = platform::testing::currentWait.load();
+      std::fprintf(stderr, "\n[  FAILED  ] %s, timed out after %lld s, waiting for %s\n", test.c_str(),
+                   static_cast<long long>(bound.count()), waiting != nullptr ? waiting : "the test's own code");
+      std::fflush(stderr);
+      std::fflush(stdout);
+      std::_Exit(1);
+    });
+  }
+
+  void stop() {
+    {
+      platform::MutexLock lock(mutex_);
+      stopping_ = true;
+    }
+    stopped_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+private:
+  platform::Mutex mutex_;
+  std::condition_variable_any stopped_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::thread thread_;
+};
+
 // Takes over once GoogleTest has selected the tests, before any runs.
 class TestsInChildrenListener : public ::testing::EmptyTestEventListener {
 public:
@@ -159,9 +207,16 @@ public:
         if (suite.GetTestInfo(j)->should_run()) selected.push_back(suite.GetTestInfo(j));
       }
     }
-    if (selected.empty() || (selected.size() == 1 && GTEST_FLAG_GET(repeat) == 1)) return;
+    if (selected.empty()) return;
+    if (selected.size() == 1 && GTEST_FLAG_GET(repeat) == 1) {
+      bound_.start(std::string(selected.front()->test_suite_name()) + "." + selected.front()->name(),
+                   settings_.timeout);
+      return;
+    }
     std::exit(runInChildren(selected));
   }
+
+  void OnTestProgramEnd(const ::testing::UnitTest&) override { bound_.stop(); }
 
 private:
   int runInChildren(const std::vector<const ::testing::TestInfo*>& selected) {
@@ -182,6 +237,7 @@ private:
   }
 
   ChildRunSettings settings_;
+  InProcessBound bound_;
 };
 
 // In a child: GoogleTest's own report is the parent's to print.
