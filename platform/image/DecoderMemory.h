@@ -56,8 +56,9 @@ private:
     std::size_t size;
   };
   // Far above the few dozen blocks a decode holds at once; more are refused
-  // like memory beyond the limit.
-  static constexpr std::size_t kMaxBlocks = 4096;
+  // like memory beyond the limit. The table (16 KB) is the count's own and
+  // not counted.
+  static constexpr std::size_t kMaxBlocks = 1024;
 
   std::uint64_t limit_;
   std::uint64_t inUse_ = 0;
