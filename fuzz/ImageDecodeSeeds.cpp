@@ -1,5 +1,5 @@
 // Seeds of the image target too large for the repository: a decompression
-// bomb of each format, written into the folder given (scripts/fuzz.sh).
+// bomb of each format (and files that make libwebp build large tables), written into the folder given (scripts/fuzz.sh).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
       {"bomb-16384-grey.png", pngBomb(16384, 16384, PngBombOptions{.grey = true})},
       {"bomb-15000.webp", webpBomb(15000, 15000)},
       {"bomb-4800-grey-30-scans.jpg", progressiveJpegBomb(4800, 4800, 30)},
+      {"bomb-65536-groups.webp", losslessWebpBomb(1024, 1024, {.groups = 65536})},
+      {"bomb-800-groups-cache.webp", losslessWebpBomb(128, 128, {.groups = 800, .colorCacheBits = 11})},
+      {"bomb-lossless-alpha.webp", webpWithLosslessAlpha(2400, 1600, {.predictor = true})},
   };
   for (const auto& [name, bytes] : seeds) {
     std::ofstream out(std::filesystem::path(argv[1]) / name, std::ios::binary | std::ios::trunc);

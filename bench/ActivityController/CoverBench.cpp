@@ -2,8 +2,9 @@
 // by the platform's download task against the curl program fetching the same
 // URL, and the image check on a photo-like 4000 x 3000 JPEG and 3000 x 3000
 // PNG against the format's library called directly on the same bytes, at
-// the check's scale (a 32 pixel thumbnail: JPEG at 1/8, PNG's rows) and in
-// full, in the same run; the counters give each time and the ratios.
+// the check's scale (the cover's size, as the extension decodes it: JPEG at
+// 1/8, PNG's rows) and in full, in the same run; the counters give each time
+// and the ratios.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -49,7 +49,7 @@ bool seekFirstImage(GifFileType* gif, int* transparent) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeGif(ImageByteReader& in, const DecodeRequest& request) {
+std::optional<DecodedImage> decodeGif(ImageByteReader& in, ImageTarget target, DecoderMemory& memory) {
   try {
     int error = 0;
     GifFile gif(DGifOpen(&in, gifRead, &error));
@@ -63,17 +63,21 @@ std::optional<DecodedImage> decodeGif(ImageByteReader& in, const DecodeRequest& 
     PixelSize screen{gif->SWidth, gif->SHeight};
     if (screen.width <= 0 || screen.height <= 0) screen = {frame.Left + frame.Width, frame.Top + frame.Height};
     // Every pixel of the frame is decoded, also those off the screen.
-    // giflib's tables, the frame's line of indices, the reduction and the
-    // result.
     const RowOrder order = frame.Interlace ? RowOrder::Any : RowOrder::TopToBottom;
-    const std::uint64_t bytes = 32 * 1024 + static_cast<std::uint64_t>(frame.Width) +
-                                resamplingBytes(screen, targetSize(screen.width, screen.height, request.judged), order);
-    if (!admitted(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), request.judged, bytes) ||
+    if (!admitted(static_cast<std::uint64_t>(screen.width), static_cast<std::uint64_t>(screen.height), target) ||
         !withinImageLimits(static_cast<std::uint64_t>(frame.Width), static_cast<std::uint64_t>(frame.Height))) {
       return std::nullopt;
     }
-    const PixelSize target = targetSize(screen.width, screen.height, request.size);
-    ImageResampler resampler(screen, target, order);
+    const PixelSize size = targetSize(screen.width, screen.height, target);
+    // The frame's line of indices, the reduction with its palette (256
+    // colours and their lanes) and lanes (8 bytes a column), and the result;
+    // giflib's own memory is counted as it allocates.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(frame.Width) + 256 * (4 + 8) +
+                                static_cast<std::uint64_t>(screen.width) * 8 + resamplingBytes(screen, size, order);
+    if (!memory.charge(bytes)) {
+      return std::nullopt;
+    }
+    ImageResampler resampler(screen, size, order);
     const auto width = static_cast<std::size_t>(frame.Width);
     auto line = std::make_unique<GifPixelType[]>(width);
     // Indices the image has no colour for, and the transparent one, are
@@ -107,8 +111,8 @@ std::optional<DecodedImage> decodeGif(ImageByteReader& in, const DecodeRequest& 
     }
     DecodedImage decoded;
     decoded.format = ImageFormat::Gif;
-    decoded.width = target.width;
-    decoded.height = target.height;
+    decoded.width = size.width;
+    decoded.height = size.height;
     decoded.sourceWidth = screen.width;
     decoded.sourceHeight = screen.height;
     decoded.rgba = resampler.finish();

@@ -87,24 +87,4 @@ std::string_view ImageByteReader::peek(std::size_t size) {
   return std::string_view(buffer_.data() + begin_, std::min(size, end_ - begin_));
 }
 
-bool ImageByteReader::readAll(std::string& out, std::size_t maxBytes) {
-  out.clear();
-  if (fd_ < 0) {
-    if (memory_.size() > maxBytes) return false;
-    out.assign(memory_);
-    memory_ = {};
-    return true;
-  }
-  for (;;) {
-    if (out.size() + (end_ - begin_) > maxBytes) {
-      out.clear();
-      return false;
-    }
-    out.append(buffer_.data() + begin_, end_ - begin_);
-    begin_ = end_ = 0;
-    if (!fill()) break;
-  }
-  return !failed_;
-}
-
 }  // namespace platform::image

@@ -20,9 +20,8 @@ public:
   std::size_t read(void* out, std::size_t size);
   // The first bytes, without consuming them (for the signature).
   std::string_view peek(std::size_t size);
-  // Everything that is left; false (and `out` cleared) when that is more
-  // than `maxBytes`.
-  bool readAll(std::string& out, std::size_t maxBytes);
+  // What the reader holds besides the bytes it was given.
+  std::size_t bufferBytes() const { return buffer_.capacity(); }
   // An I/O error or more bytes than the limit.
   bool failed() const { return failed_; }
 

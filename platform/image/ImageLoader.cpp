@@ -16,33 +16,40 @@ bool withinImageLimits(std::uint64_t width, std::uint64_t height) {
          width * height <= kMaxImagePixels;
 }
 
-bool admitted(std::uint64_t width, std::uint64_t height, ImageTarget judged, std::uint64_t bytes) {
+bool admitted(std::uint64_t width, std::uint64_t height, ImageTarget target) {
   if (!withinImageLimits(width, height)) return false;
-  const PixelSize out = targetSize(static_cast<int>(width), static_cast<int>(height), judged);
-  return static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) <= kMaxDecodedPixels &&
-         bytes <= kMaxDecoderMemory - kDecodeOverheadBytes;
+  const PixelSize out = targetSize(static_cast<int>(width), static_cast<int>(height), target);
+  return static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) <= kMaxDecodedPixels;
 }
 
 }  // namespace image
 
 namespace {
 
-std::optional<DecodedImage> decode(image::ImageByteReader& in, const image::DecodeRequest& request) {
+// The reader's buffer, already made, is the decode's first charge.
+std::optional<DecodedImage> decodeWithin(image::ImageByteReader& in, ImageTarget target, image::DecoderMemory& memory) {
+  if (!memory.charge(in.bufferBytes())) return std::nullopt;
   const auto format = sniffImageFormat(in.peek(16));
   if (!format) return std::nullopt;
   switch (*format) {
-    case ImageFormat::Png: return image::decodePng(in, request);
-    case ImageFormat::Jpeg: return image::decodeJpeg(in, request);
-    case ImageFormat::Webp: return image::decodeWebp(in, request);
-    case ImageFormat::Gif: return image::decodeGif(in, request);
+    case ImageFormat::Png: return image::decodePng(in, target, memory);
+    case ImageFormat::Jpeg: return image::decodeJpeg(in, target, memory);
+    case ImageFormat::Webp: return image::decodeWebp(in, target, memory);
+    case ImageFormat::Gif: return image::decodeGif(in, target, memory);
   }
   return std::nullopt;
 }
 
-ImageTarget fitting(int maxPixelSize) { return ImageTarget::fitting(maxPixelSize < 0 ? kFullSize : maxPixelSize); }
+// A library that met a refused allocation may still have given something
+// (a partial image): the decode fails all the same.
+std::optional<DecodedImage> decode(image::ImageByteReader& in, ImageTarget target) {
+  image::DecoderMemory memory(kMaxDecoderMemory);
+  auto decoded = decodeWithin(in, target, memory);
+  if (memory.exhausted()) return std::nullopt;
+  return decoded;
+}
 
-// The thumbnail that imageFileDecodes makes: every byte decoded, little kept.
-constexpr int kCheckPixelSize = 32;
+ImageTarget fitting(int maxPixelSize) { return ImageTarget::fitting(maxPixelSize < 0 ? kFullSize : maxPixelSize); }
 
 // Closes on every path out of loadImageFile.
 struct Descriptor {
@@ -64,7 +71,7 @@ std::optional<ImageFormat> sniffImageFormat(std::string_view bytes) {
 
 std::optional<DecodedImage> loadImage(std::string_view bytes, ImageTarget target) {
   auto in = image::ImageByteReader::fromMemory(bytes);
-  return decode(in, {target, target});
+  return decode(in, target);
 }
 
 std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize) {
@@ -73,7 +80,7 @@ std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize) 
 
 namespace {
 
-std::optional<DecodedImage> decodeFile(const std::filesystem::path& path, const image::DecodeRequest& request) {
+std::optional<DecodedImage> decodeFile(const std::filesystem::path& path, ImageTarget target) {
   // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
   // writer; fstat then refuses it. A link at any component fails with ELOOP.
   const Descriptor file{platform::SandboxFileAccess::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY)};
@@ -84,7 +91,7 @@ std::optional<DecodedImage> decodeFile(const std::filesystem::path& path, const 
     return std::nullopt;
   }
   auto in = image::ImageByteReader::fromDescriptor(file.fd, kMaxImageFileBytes);
-  auto decoded = decode(in, request);
+  auto decoded = decode(in, target);
   if (in.failed()) return std::nullopt;
   return decoded;
 }
@@ -92,7 +99,7 @@ std::optional<DecodedImage> decodeFile(const std::filesystem::path& path, const 
 }  // namespace
 
 std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, ImageTarget target) {
-  return decodeFile(path, {target, target});
+  return decodeFile(path, target);
 }
 
 std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize) {
@@ -100,7 +107,7 @@ std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int
 }
 
 bool imageFileDecodes(const std::filesystem::path& path, ImageTarget target) {
-  return decodeFile(path, {ImageTarget::fitting(kCheckPixelSize), target}).has_value();
+  return decodeFile(path, target).has_value();
 }
 
 }  // namespace platform

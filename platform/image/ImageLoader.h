@@ -29,33 +29,41 @@
 // the header, before any pixel is decoded: either side above
 // kMaxImageDimension; more than kMaxImagePixels in the image (a GIF's screen
 // and its frame each), whatever size is asked for, as every pixel of the file
-// is decoded; more than kMaxDecodedPixels in the result; and more than
-// kMaxDecoderMemory for the whole decode at the target: what the library
-// holds (a progressive JPEG's coefficients, a WebP file and a lossless
-// WebP's pixels, row buffers), the reduction's sums and the result, bounded
-// from the header alone (the bound is above what the libraries allocate, so
-// they never refuse what it admits).
+// is decoded; more than kMaxDecodedPixels in the result.
+// Memory, as it is allocated: a decode holds at most kMaxDecoderMemory at
+// once, counting what it really allocates, its libraries' memory included
+// (what a file makes them build from what it declares: libwebp's Huffman
+// tables for every group, its colour cache, transforms, pixels and an alpha
+// plane's; libjpeg's coefficients, rows and tables; libpng's rows and zlib's
+// state; giflib's tables), and the reader's buffer, the file's bytes where
+// they are held (WebP), rows, the reduction and the result. An allocation
+// that would pass it is refused and the decode fails; the libraries ask for
+// their large blocks before they decode the pixels, so such a file fails
+// early. libjpeg's requests are counted as its memory manager takes them
+// (with a fixed 48 KB for its pools' spare room); the others' at malloc.
 // Per format, as the file is read: PNG keeps no ancillary chunk but tRNS
 // (text, profiles and the rest are skipped without being kept or inflated),
 // a chunk above kMaxPngChunkBytes fails (a bound on every allocation libpng
 // makes), and compressed data after the last row is never inflated; a JPEG
-// with more than kMaxJpegScans scans fails, and libjpeg's own memory is held
-// to kMaxDecoderMemory too; an animated WebP fails.
+// with more than kMaxJpegScans scans fails; an animated WebP fails.
 //
 // The largest that decode filling a 153 x 243 cover (a 51 x 81 point frame
 // at three pixels a point; made like photographs): a progressive JPEG at
-// 4:2:0 of about 3.9 million pixels (2448 x 1600 shows, 2456 x 1600 does
-// not), at 4:4:4 about 2 million (1008 x 2000 shows, 1016 x 2000 does not),
-// grey about 6 million (2504 x 2400); a lossless WebP of about 2.6 million
-// pixels, less its file (1632 x 1600 shows, 1640 x 1600 does not). Baseline
-// JPEG, lossy WebP, PNG and GIF are held by the pixel limits, and by the
-// memory only where filling makes a long strip large (16384 x 150 grey
-// shows whole, 16384 x 200 does not).
+// 4:2:0 of about 4 million pixels (2496 x 1600 shows, 2504 x 1600 does
+// not), at 4:4:4 about 2 million (1016 x 2000 shows, 1024 x 2000 does not),
+// grey about 6 million (2536 x 2400, not 2544 x 2400); a lossless WebP of
+// about 2.6 million pixels, less its file and tables (1656 x 1600 shows,
+// 1664 x 1600 does not). Baseline JPEG, lossy WebP, PNG and GIF are held by
+// the pixel limits, and by the memory only where filling makes a long strip
+// large (16384 x 188 grey shows whole, 16384 x 189 does not) or where a file
+// declares large structures (a lossy WebP's lossless alpha plane, which
+// libwebp keeps at 5 bytes a pixel; a WebP's Huffman groups, 12 to 20 KB
+// each).
 //
 // Cost, with these limits: a decode adds at most kMaxDecoderMemory and a
-// little to its process (the extension, about 6 MB without a cover, stays
-// within 20 MB), and no file costs more than 0.8 s of processor time (a
-// 16-bit PNG at the pixel limit).
+// little (heap rounding) to its process (the extension, about 5 MB without a
+// cover, stays within 20 MB), and no file costs more than 0.8 s of processor
+// time (a 16-bit PNG at the pixel limit).
 //
 // Any failure (missing, not a regular file, too large, damaged, truncated,
 // unknown format, over a limit) gives no value. Never throws, writes no log,
@@ -73,9 +81,9 @@ inline constexpr int kMaxImageDimension = 16384;
 // Far above a real cover: a 24-megapixel camera's 6000 x 4000.
 inline constexpr std::uint64_t kMaxImagePixels = 24'000'000;
 inline constexpr std::uint64_t kMaxDecodedPixels = 16u * 1024u * 1024u;
-// What a decode may spend: the extension, about 6 MB before it reads a
-// cover, stays within 20 MB with this and a margin for what the estimate
-// leaves out (heap rounding, stacks).
+// What a decode may hold at once, counted as it is allocated: the
+// extension, about 5 MB before it reads a cover, stays within 20 MB with
+// this and a margin for heap rounding and stacks.
 inline constexpr std::uint64_t kMaxDecoderMemory = 12u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngChunkBytes = 4u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxPngCachedChunks = 128;
@@ -119,10 +127,9 @@ std::optional<DecodedImage> loadImage(std::string_view bytes, ImageTarget target
 std::optional<DecodedImage> loadImageFile(const std::filesystem::path& path, int maxPixelSize);
 std::optional<DecodedImage> loadImage(std::string_view bytes, int maxPixelSize);
 
-// Whether loadImageFile(path, target) gives an image, without making it:
-// the limits are judged from the header for `target`, by the same code as
-// that call, and every byte of the image is decoded, into a thumbnail of at
-// most 32 pixels.
+// Whether loadImageFile(path, target) gives an image: that same decode, at
+// `target`, within the same memory counted the same way, its result
+// dropped.
 bool imageFileDecodes(const std::filesystem::path& path, ImageTarget target);
 
 }  // namespace platform

@@ -29,6 +29,8 @@ struct JpegJob {
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
   ImageByteReader* in = nullptr;
+  DecoderMemory* memory = nullptr;
+  jpeg_memory_mgr libjpegMemory{};  // its own entries, which the counted ones call
   JOCTET buffer[kSourceBufferBytes];
   std::unique_ptr<ImageResampler> resampler;
   std::unique_ptr<JSAMPLE[]> row;
@@ -126,36 +128,84 @@ unsigned scaleNumerator(const jpeg_decompress_struct& info, ImageTarget target) 
 
 std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
 
-// What a decode for `target` holds at once, from the header: with more than
-// one scan (progressive files) every coefficient of the image, 2 bytes each
-// in blocks padded to whole MCUs, as libjpeg keeps them; rows of the scaled
-// width (a generous bound on libjpeg's row groups with context, upsampling
-// and colour conversion, and this decoder's row); the reduction and the
-// result.
-std::uint64_t jpegDecodeBytes(jpeg_decompress_struct& info, ImageTarget target) {
-  std::uint64_t bytes = 0;
-  const auto components = static_cast<std::uint64_t>(info.num_components);
-  if (jpeg_has_multiple_scans(&info)) {
-    for (int c = 0; c < info.num_components; ++c) {
-      const jpeg_component_info& component = info.comp_info[c];
-      bytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor)) *
-               roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor)) *
-               DCTSIZE2 * sizeof(JCOEF);
-    }
-  }
-  const unsigned n = scaleNumerator(info, target);
-  const std::uint64_t width = roundUp(scaledSide(info.image_width, n), 16);
-  const auto rows = static_cast<std::uint64_t>(info.max_v_samp_factor) * DCTSIZE;
-  bytes += width * (components * (rows * 4 + 1) + 8);
-  const PixelSize scaled{static_cast<int>(scaledSide(info.image_width, n)), static_cast<int>(scaledSide(info.image_height, n))};
-  bytes += resamplingBytes(scaled, targetSize(scaled.width, scaled.height, target), RowOrder::TopToBottom);
-  return bytes;
+// libjpeg allocates through its memory manager's entries, which call malloc
+// from inside the library, where the decode's count cannot see: each
+// request is counted here, before it is passed on, as libjpeg-turbo lays it
+// out (rows padded for its SIMD code, a header and alignment for each large
+// block, a pointer per row). A request beyond the decode's memory fails as
+// libjpeg's own out-of-memory error does.
+constexpr std::uint64_t kJpegAlign = 64;
+constexpr std::uint64_t kJpegLargeBlockBytes = 2 * kJpegAlign;
+// What its small-object pools hold beyond their objects (a slab's spare
+// room, up to 16000 bytes for the image's pool and 1600 for the permanent
+// one) and what jpeg_create_decompress allocates before these entries are
+// in place.
+constexpr std::uint64_t kJpegPoolBytes = 48 * 1024;
+
+void chargeOrFail(j_common_ptr info, std::uint64_t bytes) {
+  if (!jobOf(info)->memory->charge(bytes)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+}
+
+std::uint64_t sampleArrayBytes(JDIMENSION samplesPerRow, JDIMENSION rows) {
+  return roundUp(samplesPerRow * sizeof(JSAMPLE), kJpegAlign) * rows + rows * sizeof(JSAMPROW) + kJpegLargeBlockBytes;
+}
+
+std::uint64_t blockArrayBytes(JDIMENSION blocksPerRow, JDIMENSION rows) {
+  return static_cast<std::uint64_t>(blocksPerRow) * sizeof(JBLOCK) * rows + rows * sizeof(JBLOCKROW) +
+         kJpegLargeBlockBytes;
+}
+
+void* countedSmall(j_common_ptr info, int pool, std::size_t size) {
+  chargeOrFail(info, roundUp(size, kJpegAlign));
+  return jobOf(info)->libjpegMemory.alloc_small(info, pool, size);
+}
+
+void* countedLarge(j_common_ptr info, int pool, std::size_t size) {
+  chargeOrFail(info, roundUp(size, kJpegAlign) + kJpegLargeBlockBytes);
+  return jobOf(info)->libjpegMemory.alloc_large(info, pool, size);
+}
+
+JSAMPARRAY countedSamples(j_common_ptr info, int pool, JDIMENSION samplesPerRow, JDIMENSION rows) {
+  chargeOrFail(info, sampleArrayBytes(samplesPerRow, rows));
+  return jobOf(info)->libjpegMemory.alloc_sarray(info, pool, samplesPerRow, rows);
+}
+
+JBLOCKARRAY countedBlocks(j_common_ptr info, int pool, JDIMENSION blocksPerRow, JDIMENSION rows) {
+  chargeOrFail(info, blockArrayBytes(blocksPerRow, rows));
+  return jobOf(info)->libjpegMemory.alloc_barray(info, pool, blocksPerRow, rows);
+}
+
+// A virtual array is made whole when the decode starts (with no backing
+// store, libjpeg has no other way): it is counted whole when it is asked for.
+jvirt_sarray_ptr countedVirtualSamples(j_common_ptr info, int pool, boolean preZero, JDIMENSION samplesPerRow,
+                                       JDIMENSION rows, JDIMENSION maxAccess) {
+  chargeOrFail(info, sampleArrayBytes(samplesPerRow, rows) + kJpegAlign);
+  return jobOf(info)->libjpegMemory.request_virt_sarray(info, pool, preZero, samplesPerRow, rows, maxAccess);
+}
+
+jvirt_barray_ptr countedVirtualBlocks(j_common_ptr info, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                      JDIMENSION rows, JDIMENSION maxAccess) {
+  chargeOrFail(info, blockArrayBytes(blocksPerRow, rows) + kJpegAlign);
+  return jobOf(info)->libjpegMemory.request_virt_barray(info, pool, preZero, blocksPerRow, rows, maxAccess);
+}
+
+void countLibjpegMemory(JpegJob* job) {
+  chargeOrFail(reinterpret_cast<j_common_ptr>(&job->info), kJpegPoolBytes);
+  jpeg_memory_mgr* memory = job->info.mem;
+  job->libjpegMemory = *memory;
+  memory->alloc_small = countedSmall;
+  memory->alloc_large = countedLarge;
+  memory->alloc_sarray = countedSamples;
+  memory->alloc_barray = countedBlocks;
+  memory->request_virt_sarray = countedVirtualSamples;
+  memory->request_virt_barray = countedVirtualBlocks;
 }
 
 // Runs the whole decode; false when the image is refused. Fatal libjpeg
 // errors jump out. May throw std::bad_alloc.
-bool runJpeg(JpegJob* job, const DecodeRequest& request) {
+bool runJpeg(JpegJob* job, ImageTarget target) {
   jpeg_decompress_struct* info = &job->info;
+  countLibjpegMemory(job);
   info->mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemory);
   job->source.init_source = sourceInit;
   job->source.fill_input_buffer = sourceFill;
@@ -168,7 +218,7 @@ bool runJpeg(JpegJob* job, const DecodeRequest& request) {
 
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   if (info->num_components < 1 || info->num_components > MAX_COMPONENTS) return false;
-  if (!admitted(info->image_width, info->image_height, request.judged, jpegDecodeBytes(*info, request.judged))) return false;
+  if (!admitted(info->image_width, info->image_height, target)) return false;
   bool cmyk = false;
   switch (info->jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -182,14 +232,16 @@ bool runJpeg(JpegJob* job, const DecodeRequest& request) {
     default: return false;
   }
   const bool inverted = info->saw_Adobe_marker != 0;
-  info->scale_num = scaleNumerator(*info, request.size);
+  info->scale_num = scaleNumerator(*info, target);
   info->scale_denom = 8;
   jpeg_start_decompress(info);
   if (info->output_components != 4) return false;
   const PixelSize scaled{static_cast<int>(info->output_width), static_cast<int>(info->output_height)};
-  const PixelSize target = targetSize(scaled.width, scaled.height, request.size);
-  job->resampler = std::make_unique<ImageResampler>(scaled, target, RowOrder::TopToBottom);
-  job->row = std::make_unique<JSAMPLE[]>(static_cast<std::size_t>(info->output_width) * 4);
+  const PixelSize size = targetSize(scaled.width, scaled.height, target);
+  const std::size_t rowBytes = static_cast<std::size_t>(info->output_width) * 4;
+  if (!job->memory->charge(resamplingBytes(scaled, size, RowOrder::TopToBottom) + rowBytes)) return false;
+  job->resampler = std::make_unique<ImageResampler>(scaled, size, RowOrder::TopToBottom);
+  job->row = std::make_unique<JSAMPLE[]>(rowBytes);
   while (info->output_scanline < info->output_height) {
     const int y = static_cast<int>(info->output_scanline);
     JSAMPROW rows[] = {job->row.get()};
@@ -199,8 +251,8 @@ bool runJpeg(JpegJob* job, const DecodeRequest& request) {
   }
   jpeg_finish_decompress(info);
   job->decoded.format = ImageFormat::Jpeg;
-  job->decoded.width = target.width;
-  job->decoded.height = target.height;
+  job->decoded.width = size.width;
+  job->decoded.height = size.height;
   job->decoded.sourceWidth = static_cast<int>(info->image_width);
   job->decoded.sourceHeight = static_cast<int>(info->image_height);
   job->decoded.rgba = job->resampler->finish();
@@ -209,15 +261,17 @@ bool runJpeg(JpegJob* job, const DecodeRequest& request) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeJpeg(ImageByteReader& in, const DecodeRequest& request) {
+std::optional<DecodedImage> decodeJpeg(ImageByteReader& in, ImageTarget target, DecoderMemory& memory) {
   std::unique_ptr<JpegJob> owner;
   try {
     owner = std::make_unique<JpegJob>();
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
+  if (!memory.charge(sizeof(JpegJob))) return std::nullopt;
   JpegJob* const job = owner.get();
   job->in = &in;
+  job->memory = &memory;
   job->info.err = jpeg_std_error(&job->errors);
   job->errors.error_exit = jpegFailed;
   job->errors.emit_message = jpegMessage;
@@ -232,7 +286,7 @@ std::optional<DecodedImage> decodeJpeg(ImageByteReader& in, const DecodeRequest&
   jpeg_create_decompress(&job->info);
   bool ok = false;
   try {
-    ok = runJpeg(job, request);
+    ok = runJpeg(job, target);
   } catch (const std::bad_alloc&) {
     ok = false;
   }

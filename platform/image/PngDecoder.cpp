@@ -52,6 +52,8 @@ void pngRead(png_structp png, png_bytep out, png_size_t size) {
 
 // libpng's chunk limit does not cover every chunk (a text chunk declaring
 // 2 GB is allocated whole): every allocation it makes is held to the limit.
+// Everything libpng allocates, zlib's state and window included, comes
+// here, and so is counted in the decode's memory.
 png_voidp pngAllocate(png_structp, png_alloc_size_t size) {
   return size <= kMaxPngChunkBytes ? std::malloc(size) : nullptr;
 }
@@ -60,20 +62,10 @@ void pngFree(png_structp, png_voidp memory) { std::free(memory); }
 [[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngWarning(png_structp, png_const_charp) {}
 
-// What a decode for `target` holds at once, from the header: libpng's
-// current and previous rows at up to 8 bytes a pixel, zlib's window and
-// state, this decoder's row, the reduction and the result.
-std::uint64_t pngDecodeBytes(PixelSize source, bool interlaced, ImageTarget target) {
-  const auto width = static_cast<std::uint64_t>(source.width);
-  return width * 8 * 2 + 64 * 1024 + width * 4 +
-         resamplingBytes(source, targetSize(source.width, source.height, target),
-                         interlaced ? RowOrder::Any : RowOrder::TopToBottom);
-}
-
 // Reads the header and sets the transformations to 8-bit channels, as many
 // as the image has (palettes and transparency expanded). False for an image
 // over the limits. May jump out.
-bool readHeader(PngJob* job, ImageTarget judged) {
+bool readHeader(PngJob* job, ImageTarget target) {
   png_structp png = job->png;
   png_set_read_fn(png, job, pngRead);
   // The chunk limit makes a chunk that declares gigabytes fail before
@@ -90,7 +82,7 @@ bool readHeader(PngJob* job, ImageTarget judged) {
   if (!withinImageLimits(width, height)) return false;
   job->source = {static_cast<int>(width), static_cast<int>(height)};
   job->interlaced = png_get_interlace_type(png, job->info) == PNG_INTERLACE_ADAM7;
-  if (!admitted(width, height, judged, pngDecodeBytes(job->source, job->interlaced, judged))) return false;
+  if (!admitted(width, height, target)) return false;
   // The resampler takes grey, grey and alpha, RGB and RGBA as they come.
   png_set_expand(png);
   png_set_scale_16(png);
@@ -125,14 +117,14 @@ void readRows(PngJob* job) {
 enum class Stage { Header, Rows };
 
 // Runs one stage; false on any libpng error.
-bool guarded(PngJob* job, Stage stage, ImageTarget judged) {
+bool guarded(PngJob* job, Stage stage, ImageTarget target) {
   if (setjmp(png_jmpbuf(job->png)) != 0) {
     if (!job->rowsDone) return false;
     addRow(job);
     return true;
   }
   if (stage == Stage::Header) {
-    if (!readHeader(job, judged)) return true;
+    if (!readHeader(job, target)) return true;
     job->passes = png_set_interlace_handling(job->png);
     png_read_update_info(job->png, job->info);
     job->channels = png_get_channels(job->png, job->info);
@@ -147,30 +139,34 @@ bool guarded(PngJob* job, Stage stage, ImageTarget judged) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodePng(ImageByteReader& in, const DecodeRequest& request) {
+std::optional<DecodedImage> decodePng(ImageByteReader& in, ImageTarget target, DecoderMemory& memory) {
   std::unique_ptr<PngJob> job;
   try {
     job = std::make_unique<PngJob>();
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
+  if (!memory.charge(sizeof(PngJob))) return std::nullopt;
   job->in = &in;
   job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning, nullptr, pngAllocate,
                                       pngFree);
   if (job->png == nullptr) return std::nullopt;
   job->info = png_create_info_struct(job->png);
   std::optional<DecodedImage> result;
-  if (job->info != nullptr && guarded(job.get(), Stage::Header, request.judged) && job->accepted) {
-    const PixelSize target = targetSize(job->source.width, job->source.height, request.size);
+  if (job->info != nullptr && guarded(job.get(), Stage::Header, target) && job->accepted) {
+    const PixelSize size = targetSize(job->source.width, job->source.height, target);
+    const RowOrder order = job->interlaced ? RowOrder::Any : RowOrder::TopToBottom;
+    const std::size_t rowBytes = static_cast<std::size_t>(job->source.width) * 4;
     try {
-      job->resampler = std::make_unique<ImageResampler>(job->source, target,
-                                                        job->interlaced ? RowOrder::Any : RowOrder::TopToBottom);
-      job->row = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(job->source.width) * 4);
-      if (guarded(job.get(), Stage::Rows, request.judged)) {
+      if (memory.charge(resamplingBytes(job->source, size, order) + rowBytes)) {
+        job->resampler = std::make_unique<ImageResampler>(job->source, size, order);
+        job->row = std::make_unique<std::uint8_t[]>(rowBytes);
+      }
+      if (job->resampler && guarded(job.get(), Stage::Rows, target)) {
         DecodedImage decoded;
         decoded.format = ImageFormat::Png;
-        decoded.width = target.width;
-        decoded.height = target.height;
+        decoded.width = size.width;
+        decoded.height = size.height;
         decoded.sourceWidth = job->source.width;
         decoded.sourceHeight = job->source.height;
         decoded.rgba = job->resampler->finish();

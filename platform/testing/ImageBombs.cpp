@@ -132,7 +132,10 @@ std::string pngBomb(int width, int height, PngBombOptions options) {
   return out;
 }
 
-std::string webpBomb(int width, int height) {
+namespace {
+
+// A VP8 key frame of one flat colour whose every bit is zero (webpBomb).
+std::string zeroBitsFrame(int width, int height) {
   // Bytes a macroblock that the zero bits use up (measured with libwebp),
   // with a margin: the first partition holds the modes, the second the
   // tokens of 24 empty blocks.
@@ -151,12 +154,115 @@ std::string webpBomb(int width, int height) {
   putLittleEndian(frame, static_cast<std::uint32_t>(width), 2);
   putLittleEndian(frame, static_cast<std::uint32_t>(height), 2);
   frame.append(static_cast<std::size_t>(first + tokens), '\0');
-  if (frame.size() % 2 != 0) frame.push_back('\0');
+  return frame;
+}
+
+std::string riffChunk(const char* type, std::string data) {
+  std::string out(type, 4);
+  putLittleEndian(out, static_cast<std::uint32_t>(data.size()), 4);
+  if (data.size() % 2 != 0) data.push_back('\0');
+  return out + data;
+}
+
+std::string webpContainer(const std::string& chunks) {
   std::string out = "RIFF";
-  putLittleEndian(out, static_cast<std::uint32_t>(4 + 8 + frame.size()), 4);
-  out += "WEBPVP8 ";
-  putLittleEndian(out, static_cast<std::uint32_t>(frame.size()), 4);
-  return out + frame;
+  putLittleEndian(out, static_cast<std::uint32_t>(4 + chunks.size()), 4);
+  return out + "WEBP" + chunks;
+}
+
+// A prefix code of one symbol, which takes no bits to read.
+void oneSymbolCode(BitWriter& out, int symbol) {
+  out.bits(1, 1);  // simple
+  out.bits(0, 1);  // one symbol
+  const bool wide = symbol > 1;
+  out.bits(wide ? 1 : 0, 1);
+  out.bits(static_cast<std::uint32_t>(symbol), wide ? 8 : 1);
+}
+
+// A prefix code over `alphabet` symbols that gives each of the first 256 an
+// 8-bit code (its value) and the rest none.
+void byteCode(BitWriter& out, int alphabet) {
+  out.bits(0, 1);      // normal
+  out.bits(12 - 4, 4);  // 12 code length code lengths, in the format's order
+  // 17 18 0 1 2 3 4 5 16 6 7 8: only 0 and 8 are used, "0" and "1".
+  constexpr int kLengths[12] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  for (const int length : kLengths) out.bits(static_cast<std::uint32_t>(length), 3);
+  out.bits(0, 1);  // every symbol's length follows
+  for (int symbol = 0; symbol < alphabet; ++symbol) out.bits(symbol < 256 ? 1 : 0, 1);
+}
+
+// An entropy-coded image of zero pixels, of any size: one-symbol codes and
+// no data.
+void zeroSubImage(BitWriter& out) {
+  out.bits(0, 1);  // no colour cache
+  for (int code = 0; code < 5; ++code) oneSymbolCode(out, 0);
+}
+
+// An image stream (the part after a lossless header, and an alpha plane's
+// whole stream) of width x height zero pixels.
+void losslessImageStream(BitWriter& out, int width, int height, const LosslessWebpBombOptions& options) {
+  const auto side = [](int length, int bits) { return (length + (1 << bits) - 1) >> bits; };
+  if (options.predictor) {
+    out.bits(1, 1);
+    out.bits(0, 2);  // predictor
+    out.bits(7, 3);  // blocks of 512 x 512: a tiny sub-image
+    zeroSubImage(out);
+  }
+  out.bits(0, 1);  // no more transforms
+  if (options.colorCacheBits > 0) {
+    out.bits(1, 1);
+    out.bits(static_cast<std::uint32_t>(options.colorCacheBits), 4);
+  } else {
+    out.bits(0, 1);
+  }
+  if (options.groups > 1) {
+    const std::int64_t cells = static_cast<std::int64_t>(side(width, 2)) * side(height, 2);
+    if (options.groups > 65536 || options.groups > cells) throw std::invalid_argument("too many groups for the image");
+    out.bits(1, 1);
+    out.bits(0, 3);  // a group per 4 x 4 block
+    out.bits(0, 1);  // the entropy image has no colour cache
+    byteCode(out, 256 + 24);  // green: the group's low byte
+    byteCode(out, 256);       // red: its high byte
+    for (int code = 0; code < 3; ++code) oneSymbolCode(out, 0);
+    for (std::int64_t cell = 0; cell < cells; ++cell) {
+      const auto group = static_cast<std::uint32_t>(cell % options.groups);
+      out.code(group & 0xFF, 8);
+      out.code(group >> 8, 8);
+    }
+  } else {
+    out.bits(0, 1);
+  }
+  for (int group = 0; group < options.groups; ++group) {
+    for (int code = 0; code < 5; ++code) oneSymbolCode(out, 0);
+  }
+  // Every pixel is the literal of the first symbols: no bits at all.
+}
+
+}  // namespace
+
+std::string webpBomb(int width, int height) { return webpContainer(riffChunk("VP8 ", zeroBitsFrame(width, height))); }
+
+std::string losslessWebpBomb(int width, int height, LosslessWebpBombOptions options) {
+  BitWriter out;
+  out.bits(0x2f, 8);
+  out.bits(static_cast<std::uint32_t>(width - 1), 14);
+  out.bits(static_cast<std::uint32_t>(height - 1), 14);
+  out.bits(0, 1);  // no alpha
+  out.bits(0, 3);  // version
+  losslessImageStream(out, width, height, options);
+  return webpContainer(riffChunk("VP8L", out.finish()));
+}
+
+std::string webpWithLosslessAlpha(int width, int height, LosslessWebpBombOptions alpha) {
+  std::string header;
+  header.push_back('\x10');  // an alpha plane
+  header.append(3, '\0');
+  putLittleEndian(header, static_cast<std::uint32_t>(width - 1), 3);
+  putLittleEndian(header, static_cast<std::uint32_t>(height - 1), 3);
+  BitWriter plane;
+  losslessImageStream(plane, width, height, alpha);
+  return webpContainer(riffChunk("VP8X", header) + riffChunk("ALPH", "\x01" + plane.finish()) +
+                       riffChunk("VP8 ", zeroBitsFrame(width, height)));
 }
 
 std::string progressiveJpegBomb(int width, int height, int scans) {

@@ -168,7 +168,10 @@ TEST_F(SharedImageTest, aCoverOverTheDecoderLimitsShowsTheLogo) {
   writeCover("bomb.png", pngBomb(16384, 16384, PngBombOptions{.sixteenBit = true}));
   writeCover("bomb.webp", webpBomb(15000, 15000));
   writeCover("scans.jpg", progressiveJpegBomb(4800, 4800, 30));
-  for (const char* name : {"progressive.jpg", "bomb.png", "bomb.webp", "scans.jpg"}) {
+  // 295 KB that would make libwebp build 65536 Huffman groups' tables.
+  writeCover("groups.webp", losslessWebpBomb(1024, 1024, {.groups = 65536}));
+  writeCover("alpha.webp", webpWithLosslessAlpha(2400, 1600, {.predictor = true}));
+  for (const char* name : {"progressive.jpg", "bomb.png", "bomb.webp", "scans.jpg", "groups.webp", "alpha.webp"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(showsLogo(cover(name)));
   }
@@ -188,12 +191,12 @@ TEST_F(SharedImageTest, theLargestCoversWithinTheDecoderMemoryShow) {
     bool shows;
   };
   const Case cases[] = {
-      {"p420.jpg", jpegFile(photoLike(2448, 1600), JpegOptions{.progressive = true}), true},
-      {"p420-over.jpg", jpegFile(photoLike(2456, 1600), JpegOptions{.progressive = true}), false},
-      {"p444.jpg", jpegFile(photoLike(1008, 2000), JpegOptions{.progressive = true, .fullChroma = true}), true},
-      {"p444-over.jpg", jpegFile(photoLike(1016, 2000), JpegOptions{.progressive = true, .fullChroma = true}), false},
-      {"lossless.webp", webpFile(photoLike(1632, 1600), true), true},
-      {"lossless-over.webp", webpFile(photoLike(1640, 1600), true), false},
+      {"p420.jpg", jpegFile(photoLike(2496, 1600), JpegOptions{.progressive = true}), true},
+      {"p420-over.jpg", jpegFile(photoLike(2504, 1600), JpegOptions{.progressive = true}), false},
+      {"p444.jpg", jpegFile(photoLike(1016, 2000), JpegOptions{.progressive = true, .fullChroma = true}), true},
+      {"p444-over.jpg", jpegFile(photoLike(1024, 2000), JpegOptions{.progressive = true, .fullChroma = true}), false},
+      {"lossless.webp", webpFile(photoLike(1656, 1600), true), true},
+      {"lossless-over.webp", webpFile(photoLike(1664, 1600), true), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

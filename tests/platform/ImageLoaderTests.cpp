@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/image/DecoderMemory.h"
+#include "platform/image/ImageDecoders.h"
 #include "platform/testing/ImageBombs.h"
 #include "platform/testing/ImageWriters.h"
 #include "platform/testing/Instrumentation.h"
@@ -265,6 +269,46 @@ TEST(ImageLoaderTest, decompressionBombsAreRefusedBeforeTheirPixels) {
   }
 }
 
+// Small files whose cost is in what the library builds from what they
+// declare: Huffman tables for every group an entropy image names, tables
+// widened by a colour cache, an alpha plane kept at 4 bytes a pixel. The
+// decode fails once what it really allocates would pass the decoder's
+// memory, quickly and within it, and the same structures within it decode.
+TEST(ImageLoaderTest, theDecoderMemoryCountsWhatTheLibrariesBuild) {
+  using testing::losslessWebpBomb;
+  using testing::webpWithLosslessAlpha;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"65536 Huffman groups", losslessWebpBomb(1024, 1024, {.groups = 65536}), false},
+      {"1024 Huffman groups", losslessWebpBomb(128, 128, {.groups = 1024}), false},
+      {"800 Huffman groups", losslessWebpBomb(128, 128, {.groups = 800}), true},
+      {"800 Huffman groups widened by a colour cache", losslessWebpBomb(128, 128, {.groups = 800, .colorCacheBits = 11}),
+       false},
+      {"a colour cache alone", losslessWebpBomb(1024, 1024, {.colorCacheBits = 11}), true},
+      {"a lossless alpha plane of 2400 x 1600", webpWithLosslessAlpha(2400, 1600, {.predictor = true}), false},
+      {"a lossless alpha plane of 1600 x 1200", webpWithLosslessAlpha(1600, 1200, {.predictor = true}), true},
+      {"an alpha plane of 65536 Huffman groups", webpWithLosslessAlpha(1024, 1024, {.groups = 65536}), false},
+  };
+  const ImageTarget cover = ImageTarget::filling(153, 243);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double before = processorSeconds();
+    const long peakBefore = peakResidentKb();
+    EXPECT_EQ(loadImage(c.bytes, cover).has_value(), c.decodes);
+    EXPECT_EQ(loadImage(c.bytes, 32).has_value(), c.decodes);
+    EXPECT_LT(processorSeconds() - before, testing::processorBudget(0.4));
+    // What a decode that passes holds is checked exactly below; one that
+    // fails never got near what the file asked for.
+    if (!c.decodes) {
+      EXPECT_LT(peakResidentKb() - peakBefore, 16 * 1024);
+    }
+  }
+}
+
 // After its last row a PNG's compressed data is not inflated further: 1 GB
 // of zeros behind a small image costs nothing, and the image shows.
 TEST(ImageLoaderTest, compressedDataAfterThePngRowsIsNotInflated) {
@@ -390,3 +434,104 @@ TEST_F(ImageFileTest, readsOnlyRegularFilesAndNeverFollowsLinks) {
 
 }  // namespace
 }  // namespace platform
+
+// The decode's count of its memory, and the libraries' blocks in it.
+namespace platform::image {
+namespace {
+
+// Through volatile pointers, so that the compiler keeps every call.
+struct Allocator {
+  void* (*volatile malloc)(std::size_t) = std::malloc;
+  void* (*volatile calloc)(std::size_t, std::size_t) = std::calloc;
+  void* (*volatile realloc)(void*, std::size_t) = std::realloc;
+  void (*volatile free)(void*) = std::free;
+};
+
+TEST(DecoderMemoryTest, countsTheBlocksOfItsThreadAndRefusesThosePastTheLimit) {
+  Allocator heap;
+  DecoderMemory memory(1024 * 1024);
+  void* block = heap.malloc(600 * 1024);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(memory.inUse(), 600u * 1024);
+  EXPECT_FALSE(memory.exhausted());
+
+  // Another thread's allocations are its own.
+  std::thread([&heap] { heap.free(heap.malloc(2 * 1024 * 1024)); }).join();
+  EXPECT_EQ(memory.peak(), 600u * 1024);
+
+  EXPECT_EQ(heap.malloc(500 * 1024), nullptr);
+  EXPECT_TRUE(memory.exhausted());
+  EXPECT_EQ(heap.calloc(~std::size_t{0} / 2, 4), nullptr);
+  // A refused growth keeps the block as it was, and counted.
+  EXPECT_EQ(heap.realloc(block, 2 * 1024 * 1024), nullptr);
+  EXPECT_EQ(memory.inUse(), 600u * 1024);
+  block = heap.realloc(block, 800 * 1024);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(memory.inUse(), 800u * 1024);
+  void* zeros = heap.calloc(100, 1024);
+  ASSERT_NE(zeros, nullptr);
+  EXPECT_EQ(memory.inUse(), 900u * 1024);
+  EXPECT_FALSE(memory.charge(200 * 1024));
+  EXPECT_TRUE(memory.charge(100 * 1024));
+  heap.free(zeros);
+  heap.free(block);
+  EXPECT_EQ(memory.inUse(), 100u * 1024);
+  EXPECT_EQ(memory.peak(), 1000u * 1024);
+}
+
+TEST(DecoderMemoryTest, aBlockMadeBeforeIsNotCountedWhenFreed) {
+  Allocator heap;
+  void* before = heap.malloc(4096);
+  DecoderMemory memory(1024 * 1024);
+  void* during = heap.malloc(1024);
+  heap.free(before);
+  EXPECT_EQ(memory.inUse(), 1024u);
+  heap.free(during);
+  EXPECT_EQ(memory.inUse(), 0u);
+}
+
+// Every format's decode at the peak it was counted at: the count is what
+// the library really allocates (each at least what its largest structure
+// needs), it is the same each time, and one byte less fails the decode.
+TEST(DecoderMemoryTest, eachLibraryDecodesWithinExactlyWhatItWasCountedAt) {
+  using namespace platform::testing;
+  using Decoder = std::function<std::optional<DecodedImage>(ImageByteReader&, ImageTarget, DecoderMemory&)>;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Decoder decode;
+    std::uint64_t atLeast;
+  };
+  const Case cases[] = {
+      // libwebp's pixels, 4 bytes each.
+      {"lossless webp", webpFile(photoLike(512, 512), true), decodeWebp, 512 * 512 * 4},
+      // libjpeg's coefficients, 2 bytes each.
+      {"progressive jpeg", jpegFile(photoLike(1024, 1024), JpegOptions{.color = JpegColor::Gray, .progressive = true}),
+       decodeJpeg, 1024 * 1024 * 2},
+      // zlib's window.
+      {"png", pngFile(photoLike(512, 512)), decodePng, 32 * 1024},
+      // giflib's string tables.
+      {"gif", gifFile(quadrants(40, 30)), decodeGif, 16 * 1024},
+  };
+  const ImageTarget cover = ImageTarget::filling(153, 243);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decodeWithin = [&](std::uint64_t limit, std::uint64_t* peak) {
+      auto in = ImageByteReader::fromMemory(c.bytes);
+      DecoderMemory memory(limit);
+      const bool decoded = c.decode(in, cover, memory).has_value() && !memory.exhausted();
+      *peak = memory.peak();
+      return decoded;
+    };
+    std::uint64_t peak = 0;
+    ASSERT_TRUE(decodeWithin(kMaxDecoderMemory, &peak));
+    EXPECT_GE(peak, c.atLeast);
+    std::uint64_t again = 0;
+    EXPECT_TRUE(decodeWithin(peak, &again));
+    EXPECT_EQ(again, peak);
+    EXPECT_FALSE(decodeWithin(peak - 1, &again));
+  }
+}
+
+}  // namespace
+}  // namespace platform::image
