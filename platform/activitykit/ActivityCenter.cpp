@@ -1,22 +1,15 @@
 #include "platform/activitykit/ActivityCenter.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 
+#include "platform/activitykit/ActivityCenterRules.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Executor.h"
 #include "platform/dispatch/Fatal.h"
 #include "platform/foundation/UUID.h"
-#include "platform/log/LogSink.h"
-#include "platform/uikit/Device.h"
 
 namespace platform {
 namespace {
-
-constexpr Duration kLongestStaleTimer = std::chrono::hours(24 * 365);
-
-bool isRunning(ActivityLifecycleState state) { return state == ActivityLifecycleState::Active || state == ActivityLifecycleState::Stale; }
 
 // The first token of an activity: the bytes of its UUID id.
 PushToken tokenFromId(const std::string& id) {
@@ -44,36 +37,11 @@ std::size_t liveCount(const std::vector<typename AsyncStream<T>::Continuation>& 
       std::count_if(streams.begin(), streams.end(), [](const auto& c) { return !c.isTerminated(); }));
 }
 
-template <class T>
-void yieldAll(std::vector<typename AsyncStream<T>::Continuation>& streams, const T& value) {
-  std::erase_if(streams, [&](const auto& c) { return !c.yield(value); });
-}
 
 template <class T>
 void finishAll(std::vector<typename AsyncStream<T>::Continuation>& streams) {
   for (auto& c : streams) c.finish();
   streams.clear();
-}
-
-// The size of the content state as the system encodes it; none when it is
-// over the bound.
-std::optional<std::size_t> encodedSizeWithinBound(const Json& state) {
-  const std::size_t size = writeJson(state).size();
-  if (size > kMaxEncodedContentStateBytes) return std::nullopt;
-  return size;
-}
-
-[[noreturn]] void refuseTooLarge() {
-  throw ActivityKitError("The content state is larger than " + std::to_string(kMaxEncodedContentStateBytes) +
-                             " bytes once encoded.",
-                         ActivityKitErrorCode::AttributesTooLarge);
-}
-
-bool pushFits(const char* kind, const Json& state) {
-  if (encodedSizeWithinBound(state)) return true;
-  systemLog(std::string("ActivityKit dropped a ") + kind + ": its content state is over " +
-            std::to_string(kMaxEncodedContentStateBytes) + " bytes once encoded");
-  return false;
 }
 
 }  // namespace
@@ -97,20 +65,6 @@ ActivityCenter& ActivityCenter::shared() {
 bool ActivityCenter::areActivitiesEnabled() const {
   MutexLock lock(mutex_);
   return enabled_;
-}
-
-std::string ActivityCenter::request(const std::string& attributesType, Json attributes,
-                                    EncodedActivityContent content, PushType pushType) {
-  std::string id;
-  {
-    MutexLock lock(mutex_);
-    if (requestError_) throw ActivityKitError(*requestError_);
-    if (!enabled_) throw ActivityKitError("Live activities are disabled.");
-    if (!encodedSizeWithinBound(content.state)) refuseTooLarge();
-    id = addLocked(attributesType, std::move(attributes), std::move(content), pushType, ActivityOrigin::Request);
-  }
-  deliverArrivals();
-  return id;
 }
 
 std::string ActivityCenter::addLocked(const std::string& attributesType, Json attributes,
@@ -287,36 +241,6 @@ std::optional<PushToken> ActivityCenter::pushToStartToken(const std::string& att
   return it == pushToStartTokens_.end() ? std::nullopt : it->second;
 }
 
-void ActivityCenter::update(const std::string& id, EncodedActivityContent content,
-                            std::optional<AlertConfiguration> alert) {
-  if (!encodedSizeWithinBound(content.state)) refuseTooLarge();
-  MutexLock lock(mutex_);
-  Record* record = findForChangeLocked(id);
-  if (record == nullptr) return;
-  refreshLocked(*record);
-  if (!isRunning(record->data.state)) return;
-  record->data.updates.push_back(ActivityUpdateRecord{content, std::move(alert), false});
-  setContentLocked(*record, std::move(content));
-}
-
-void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityContent> finalContent,
-                         DismissalPolicy policy) {
-  MutexLock lock(mutex_);
-  Record* record = findForChangeLocked(id);
-  if (record == nullptr) return;
-  refreshLocked(*record);
-  record->data.ends.push_back(policy);
-  // A final content over the bound is not shown; the end itself happens.
-  if (finalContent && isRunning(record->data.state) && encodedSizeWithinBound(finalContent->state)) {
-    record->data.content = std::move(*finalContent);
-  }
-  cancelStaleTimerLocked(*record);
-  if (policy == DismissalPolicy::Immediate) {
-    setStateLocked(*record, ActivityLifecycleState::Dismissed);
-  } else if (isRunning(record->data.state)) {
-    setStateLocked(*record, ActivityLifecycleState::Ended);
-  }
-}
 
 void ActivityCenter::addActivitySink(const std::string& attributesType, ActivitySink sink) {
   MutexLock lock(mutex_);
@@ -354,103 +278,6 @@ AsyncStream<ActivityLifecycleState> ActivityCenter::activityStateUpdates(const s
   return std::move(stream);
 }
 
-void ActivityCenter::setActivitiesEnabled(bool enabled) {
-  MutexLock lock(mutex_);
-  enabled_ = enabled;
-}
-
-void ActivityCenter::setRequestError(std::optional<std::string> description) {
-  MutexLock lock(mutex_);
-  requestError_ = std::move(description);
-}
-
-std::vector<std::string> ActivityCenter::dismiss(const std::optional<std::string>& id) {
-  MutexLock lock(mutex_);
-  refreshAllLocked();
-  std::vector<std::string> changed;
-  for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
-    Record* record = findForChangeLocked(each);
-    if (record == nullptr || record->data.state == ActivityLifecycleState::Dismissed) continue;
-    setStateLocked(*record, ActivityLifecycleState::Dismissed);
-    changed.push_back(each);
-  }
-  return changed;
-}
-
-std::vector<std::string> ActivityCenter::endBySystem(const std::optional<std::string>& id) {
-  MutexLock lock(mutex_);
-  refreshAllLocked();
-  std::vector<std::string> changed;
-  for (const auto& each : id ? std::vector<std::string>{*id} : idsLocked()) {
-    Record* record = findForChangeLocked(each);
-    if (record == nullptr || !isRunning(record->data.state)) continue;
-    setStateLocked(*record, ActivityLifecycleState::Ended);
-    changed.push_back(each);
-  }
-  return changed;
-}
-
-std::optional<std::string> ActivityCenter::pushStart(const std::string& attributesType, Json attributes,
-                                                     Json contentState, std::optional<Date> staleDate) {
-  if (!Device::current().isSystemVersionAtLeast(17, 2)) return std::nullopt;
-  if (!pushFits("push-to-start", contentState)) return std::nullopt;
-  std::string id;
-  {
-    MutexLock lock(mutex_);
-    if (!enabled_) return std::nullopt;
-    id = addLocked(attributesType, std::move(attributes), EncodedActivityContent{std::move(contentState), staleDate, 0},
-                   PushType::Token, ActivityOrigin::RemotePush);
-  }
-  deliverArrivals();
-  return id;
-}
-
-bool ActivityCenter::pushUpdate(const std::optional<std::string>& id, Json contentState,
-                                std::optional<Date> staleDate) {
-  if (!pushFits("push update", contentState)) return false;
-  MutexLock lock(mutex_);
-  Record* record = resolveRunningLocked(id);
-  if (record == nullptr) return false;
-  EncodedActivityContent content{std::move(contentState), staleDate, record->data.content.relevanceScore};
-  record->data.updates.push_back(ActivityUpdateRecord{content, std::nullopt, true});
-  setContentLocked(*record, std::move(content));
-  return true;
-}
-
-bool ActivityCenter::setPushToken(const std::optional<std::string>& id, PushToken token) {
-  MutexLock lock(mutex_);
-  Record* record = resolveRunningLocked(id);
-  if (record == nullptr) return false;
-  record->data.pushToken = token;
-  yieldAll<PushToken>(record->tokenStreams, token);
-  return true;
-}
-
-void ActivityCenter::setPushToStartToken(const std::string& attributesType, PushToken token) {
-  MutexLock lock(mutex_);
-  pushToStartTokens_[attributesType] = token;
-  yieldAll<PushToken>(pushToStartStreams_[attributesType], token);
-}
-
-std::optional<std::string> ActivityCenter::latestRunningActivityId() const {
-  MutexLock lock(mutex_);
-  const Record* record = latestRunningLocked();
-  return record == nullptr ? std::nullopt : std::optional<std::string>(record->data.id);
-}
-
-std::size_t ActivityCenter::purgeDismissed() {
-  MutexLock lock(mutex_);
-  forgetDismissedLocked();
-  std::vector<std::string> dismissed;
-  for (const auto& id : order_) {
-    ++recordsWalked_;
-    if (records_.at(id).data.state == ActivityLifecycleState::Dismissed) dismissed.push_back(id);
-  }
-  for (const auto& id : dismissed) eraseLocked(id);
-  dismissals_.clear();
-  return dismissed.size();
-}
-
 std::uint64_t ActivityCenter::recordsWalked() const {
   MutexLock lock(mutex_);
   return recordsWalked_;
@@ -472,72 +299,9 @@ void ActivityCenter::setStateLocked(Record& record, ActivityLifecycleState state
   }
 }
 
-void ActivityCenter::setContentLocked(Record& record, EncodedActivityContent content) {
-  record.data.content = std::move(content);
-  cancelStaleTimerLocked(record);
-  const auto& stale = record.data.content.staleDate;
-  if (record.data.state == ActivityLifecycleState::Stale && (!stale || Date::now() < *stale)) {
-    setStateLocked(record, ActivityLifecycleState::Active);
-  }
-  refreshLocked(record);
-  scheduleStaleTimerLocked(record);
-}
-
-void ActivityCenter::refreshLocked(Record& record) {
-  const auto& stale = record.data.content.staleDate;
-  if (record.data.state == ActivityLifecycleState::Active && stale && Date::now() >= *stale) {
-    setStateLocked(record, ActivityLifecycleState::Stale);
-  }
-}
-
-void ActivityCenter::refreshAllLocked() {
-  forgetDismissedLocked();
-  // Only a running record can turn stale, and turning stale keeps it running.
-  for (auto& [type, running] : running_) {
-    recordsWalked_ += running.size();
-    for (auto& [sequence, record] : running) refreshLocked(*record);
-  }
-}
-
 std::vector<std::string> ActivityCenter::idsLocked() const {
   recordsWalked_ += order_.size();
   return std::vector<std::string>(order_.begin(), order_.end());
-}
-
-void ActivityCenter::scheduleStaleTimerLocked(Record& record) {
-  const auto& stale = record.data.content.staleDate;
-  if (record.data.state != ActivityLifecycleState::Active || !stale) return;
-  const double seconds = stale->timeIntervalSince1970 - Date::now().timeIntervalSince1970;
-  // A stale date that lies further away than the longest timer is checked
-  // again when that timer fires; an unbounded delay would not fit in the
-  // integer and could fire at once, over and over.
-  const double nanoseconds = std::ceil(seconds * 1e9);
-  Duration delay = kLongestStaleTimer;
-  if (nanoseconds < 1.0) {
-    delay = Duration(1);
-  } else if (nanoseconds < static_cast<double>(kLongestStaleTimer.count())) {
-    delay = Duration(static_cast<std::int64_t>(nanoseconds));
-  }
-  const std::string id = record.data.id;
-  const std::uint64_t generation = ++record.staleGeneration;
-  record.staleTimer =
-      TimerService::schedule(delay, Executor::shared(), [id, generation] { shared().staleTimerFired(id, generation); });
-}
-
-void ActivityCenter::cancelStaleTimerLocked(Record& record) {
-  ++record.staleGeneration;
-  if (record.staleTimer) TimerService::cancel(*record.staleTimer);
-  record.staleTimer.reset();
-}
-
-void ActivityCenter::staleTimerFired(const std::string& id, std::uint64_t generation) {
-  MutexLock lock(mutex_);
-  Record* record = findForChangeLocked(id);
-  if (record == nullptr || record->staleGeneration != generation) return;
-  record->staleTimer.reset();
-  refreshLocked(*record);
-  // Rounding can fire the timer a hair early: try again for the rest.
-  scheduleStaleTimerLocked(*record);
 }
 
 void ActivityCenter::forgetTimerFired() {
