@@ -10,6 +10,7 @@
 #include "ActivityController/AppGroup.h"
 #include "ActivityController/ContentValidation.h"
 #include "LiveActivityContract/WidgetAttributes.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/log/LogSink.h"
 #include "platform/testing/TestEnvironment.h"
