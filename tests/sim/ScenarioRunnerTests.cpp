@@ -573,7 +573,7 @@ TEST_F(ScenarioRunnerTest, aFolderSwappedForALinkDuringARunLeadsNothingOutside) 
                             "{\"render\": {\"surface\": \"lockScreen\"}}\n"));
     const auto stored = runner.resultOf("stored");
     ASSERT_TRUE(stored);
-    ASSERT_EQ((*stored)["returned"]["isSuccess"], true) << stored->dump();
+    ASSERT_EQ((*stored)["resolved"]["isSuccess"], true) << stored->dump();
     const auto drawn = runner.lineWith("render");
     ASSERT_TRUE(drawn);
     EXPECT_TRUE(drawsCover(*drawn));
@@ -596,9 +596,9 @@ TEST_F(ScenarioRunnerTest, aFolderSwappedForALinkDuringARunLeadsNothingOutside) 
     ASSERT_TRUE(render);
     ASSERT_TRUE(runner.resultOf("end"));
     if (c.container) {
-      EXPECT_EQ((*cover)["returned"]["isSuccess"], false) << cover->dump();
+      EXPECT_EQ((*cover)["resolved"]["isSuccess"], false) << cover->dump();
       std::vector<std::string> reasons;
-      for (const auto& r : (*reports)["returned"]) reasons.push_back(r.value("reason", ""));
+      for (const auto& r : (*reports)["resolved"]) reasons.push_back(r.value("reason", ""));
       EXPECT_NE(std::find(reasons.begin(), reasons.end(), "file_write"), reasons.end()) << reports->dump();
       EXPECT_FALSE(drawsCover(*render)) << render->dump();
     }
