@@ -9,10 +9,16 @@ namespace tessaly {
 
 void StoredCoverNames::loadLocked() const {
   if (loaded_) return;
+  // A file that could not be read is read again at the next use: until
+  // then no name counts as stored, so nothing is replaced or removed.
+  const auto stored = platform::UserDefaults::standard().objectOrError(kStoredCoverNamesKey);
+  if (stored.error) {
+    platform::systemLog("cannot read the stored cover names: " + stored.error->description);
+    return;
+  }
   loaded_ = true;
-  const auto stored = platform::UserDefaults::standard().object(kStoredCoverNamesKey);
-  if (!stored || !stored->is_array()) return;
-  for (const auto& element : *stored) {
+  if (!stored.value || !stored.value->is_array()) return;
+  for (const auto& element : *stored.value) {
     if (element.is_string()) names_.insert(element.get<std::string>());
   }
 }

@@ -6,7 +6,9 @@
 // kept in the standard user defaults beside the download reports, so it
 // survives restarts. The names are read from there once and kept as a set,
 // so a look-up or an insert costs the same whatever the list holds; an insert
-// appends the one name to the stored list. Safe from any thread.
+// appends the one name to the stored list. While the defaults cannot be
+// read, no name counts as stored and the read is tried again at the next
+// use. Safe from any thread.
 #include <set>
 #include <string>
 
@@ -26,7 +28,7 @@ public:
 
 private:
   StoredCoverNames() = default;
-  // Reads the stored list at the first use.
+  // Reads the stored list at the first use that can read it.
   void loadLocked() const REQUIRES(lock_);
 
   // Serialises the changes of the stored list.

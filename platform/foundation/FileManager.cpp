@@ -142,7 +142,10 @@ fs::path FileManager::cachesDirectory() {
 
 std::optional<fs::path> FileManager::containerPath(const std::string& groupIdentifier) {
   fs::path dir = Sandbox::appGroupContainer(groupIdentifier);
-  if (SandboxFileAccess::status(dir).kind != FileKind::Folder) return std::nullopt;
+  // Only a missing folder is no container: whatever else stands there (a
+  // link swapped in) fails each operation on it with the file system's reason.
+  const FileStatus status = SandboxFileAccess::status(dir);
+  if (status.error == 0 && status.kind == FileKind::Missing) return std::nullopt;
   return dir;
 }
 

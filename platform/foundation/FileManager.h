@@ -102,7 +102,9 @@ public:
   // The caches directory, created when missing.
   static std::filesystem::path cachesDirectory();
   // The container of an app group, or none when the device grants no
-  // container for it (its folder does not exist in the sandbox).
+  // container for it (its folder does not exist in the sandbox). Anything
+  // else there (a link, a file) is the container's path still, on which
+  // every operation fails.
   static std::optional<std::filesystem::path> containerPath(const std::string& groupIdentifier);
 };
 

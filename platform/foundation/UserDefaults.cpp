@@ -89,12 +89,14 @@ std::optional<Error> UserDefaults::changedLocked() {
   return writeLocked();
 }
 
-std::optional<Json> UserDefaults::object(const std::string& key) const {
+std::optional<Json> UserDefaults::object(const std::string& key) const { return objectOrError(key).value; }
+
+UserDefaults::ObjectRead UserDefaults::objectOrError(const std::string& key) const {
   MutexLock lock(mutex_);
-  loadLocked();
+  if (auto unread = loadLocked()) return ObjectRead{std::nullopt, std::move(unread)};
   auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return *it;
+  if (it == values_.end()) return {};
+  return ObjectRead{*it, std::nullopt};
 }
 
 std::optional<Error> UserDefaults::set(const std::string& key, Json value) {

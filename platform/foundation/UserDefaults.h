@@ -38,6 +38,14 @@ public:
   static UserDefaults& standard();
 
   std::optional<Json> object(const std::string& key) const;
+  // The same, telling a key that holds nothing from a file that could not
+  // be read ("cannot read <path>: <reason>"; no value then), for a caller
+  // that keeps what it read.
+  struct ObjectRead {
+    std::optional<Json> value;
+    std::optional<Error> error;
+  };
+  [[nodiscard]] ObjectRead objectOrError(const std::string& key) const;
   // A value that would make the file larger than kMaxUserDefaultsFileBytes
   // is refused: the defaults stay as they were, in memory and in the file,
   // and the error says why. A file that cannot be written is an error too;

@@ -15,6 +15,7 @@
 #include "tests/support/TestTlsServer.h"
 #include "platform/net/TrustStore.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/testing/DescriptorsTaken.h"
 #include "platform/testing/ImageBombs.h"
 #include "platform/testing/ImageWriters.h"
 #include "platform/dispatch/MainQueue.h"
@@ -505,6 +506,26 @@ TEST_F(CoverTest, httpsCoversNeedATrustedAuthorityAndVerificationStaysOn) {
   EXPECT_EQ(judged.outcome, CoverDownloadOutcome::failed);
   EXPECT_EQ(judged.message, "Not a decodable image (application/json)");
   platform::TrustStore::setInstalledAuthoritiesFile(std::nullopt);
+}
+
+// Defaults that could not be read (out of descriptors) are no empty list of
+// stored names for the rest of the process: the names count again as soon
+// as the file reads.
+TEST(StoredCoverNamesTest, aListThatCouldNotBeReadIsReadAgainAtTheNextUse) {
+  platform::testing::TestEnvironment env;
+  ASSERT_TRUE(platform::FileManager::writeAtomically(
+      platform::Sandbox::userDefaultsFile(), Json{{kStoredCoverNamesKey, {"kept.png"}}}.dump()));
+  const int status = platform::testing::inChild([] {
+    platform::testing::DescriptorsTaken taken;
+    if (StoredCoverNames::shared().contains("kept.png")) return 1;
+    StoredCoverNames::shared().erase("kept.png");
+    taken.giveBack();
+    if (!StoredCoverNames::shared().contains("kept.png")) return 2;
+    return StoredCoverNames::shared().contains("other.png") ? 3 : 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(platform::FileManager::readFile(platform::Sandbox::userDefaultsFile()),
+            Json({{kStoredCoverNamesKey, {"kept.png"}}}).dump());
 }
 
 TEST(CoverStoreNames, fileNameIsThePlainLastPathComponent) {

@@ -95,7 +95,7 @@ TEST(SandboxSwapTest, aFolderSwappedForALinkAfterTheLaunchLeadsNoOperationOutsid
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(SandboxFileAccess::link(mine, folder / "linked.png"), ELOOP);
     EXPECT_EQ(SandboxFileAccess::open(folder / "made.png", O_WRONLY | O_CREAT | O_EXCL, 0600), -1);
-    EXPECT_EQ(FileManager::containerPath(kGroup).has_value(), c.folder.rfind("AppGroups", 0) != 0);
+    EXPECT_TRUE(FileManager::containerPath(kGroup).has_value());
     if (c.folder.rfind("Library", 0) == 0 && c.file.find("defaults.json") != std::string::npos) {
       EXPECT_TRUE(UserDefaults::standard().set("theme", "dark"));
     }

@@ -125,12 +125,19 @@ public:
   // The result line of the call with `id`, waiting at most a minute for it;
   // none when the runner ends or the minute passes first.
   std::optional<nlohmann::json> resultOf(const std::string& id) {
+    return lineWith("id", id);
+  }
+
+  // The next line whose `key` holds `value` (any value when none), with the
+  // same wait; the lines before it are dropped.
+  std::optional<nlohmann::json> lineWith(const std::string& key,
+                                         const std::optional<nlohmann::json>& value = std::nullopt) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (;;) {
       for (auto newline = pending_.find('\n'); newline != std::string::npos; newline = pending_.find('\n')) {
         const auto line = nlohmann::json::parse(pending_.substr(0, newline), nullptr, false);
         pending_.erase(0, newline + 1);
-        if (line.is_object() && line.contains("id") && line["id"] == id) return line;
+        if (line.is_object() && line.contains(key) && (!value || line[key] == *value)) return line;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd ready{fromRunner_, POLLIN, 0};

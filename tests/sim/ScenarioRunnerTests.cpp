@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "platform/testing/ImageWriters.h"
 #include "platform/testing/PlantedFiles.h"
 #include "tests/sim/RunnerProcess.h"
+#include "tests/support/CoverServer.h"
 #include "tests/support/TestTlsServer.h"
 
 namespace {
@@ -511,6 +513,97 @@ TEST_F(ScenarioRunnerTest, plantedLinksAndFilesNeverLetARunReachOutsideTheSandbo
       for (const auto& e : errors) EXPECT_EQ(e["error"].get<std::string>().rfind("damaged", 0), std::string::npos) << e;
     }
     if (c.check) c.check(sandbox);
+  }
+}
+
+// A folder of the layout swapped for a link to a folder outside while the
+// runner runs: the cover's save fails as "file_write", a stored cover whose
+// download then fails removes nothing, the crash logger and the defaults
+// write nothing there, and the extension draws the logo. The folder outside
+// stays byte for byte as it was.
+TEST_F(ScenarioRunnerTest, aFolderSwappedForALinkDuringARunLeadsNothingOutside) {
+  namespace planted = platform::testing;
+  tessaly::testing::CoverServer server;
+  const std::string png = tessaly::testing::pngBytes(10, 10);
+  const std::string marro = "AppGroups/group.org.reactjs.native.Quorra.App.Marro";
+  const auto call = [](const std::string& method, json args, const std::string& id) {
+    return json{{"call", method}, {"args", std::move(args)}, {"id", id}}.dump() + "\n";
+  };
+  const auto save = [&](const std::string& path, const std::string& id) {
+    return call("ActivityController.saveImageToSharedGroup", {server.url(path)}, id);
+  };
+  const json state = {
+      {"type", "countdown"},
+      {"createdAt", 1767225540000},
+      {"series",
+       {{"title", "T"}, {"cover", "victim.png"}, {"nextReleaseTs", 1767229200000}, {"episodeId", 12}, {"seriesId", "42"}}},
+      {"continueButton", {{"label", "Continue"}, {"link", "tessaly://series/42/continue"}}},
+      {"translation",
+       {{"chapter_id", "Chapter 12"}, {"next_chapter_in", "Next chapter in"}, {"unlocked", "Unlocked"},
+        {"unlocks_in", "Unlocks in"}, {"next_chapter", "Next chapter"}, {"read", "Read"}}}};
+  const auto drawsCover = [](const json& render) {
+    return render.dump().find("\"file\":\"victim.png\"") != std::string::npos;
+  };
+  struct Case {
+    std::string folder;  // swapped for a link to the folder outside
+    bool container;      // the covers' container goes with it
+  };
+  const Case cases[] = {
+      {marro, true}, {"AppGroups", true}, {"Library/Caches", false}, {"Library/Preferences", false}, {"Library", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    server.reply("/covers/victim.png", png);
+    server.reply("/covers/cover.png", png);
+    const fs::path root = dir_ / fs::path(c.folder).filename(), sandbox = root / "sandbox", outside = root / "outside";
+    // What each folder of the way would hold, outside.
+    for (const fs::path& folder : {outside, outside / "group.org.reactjs.native.Quorra.App.Marro",
+                                   outside / "Caches", outside / "Preferences"}) {
+      for (const char* name : {"victim.png", "cover.png", "defaults.json", "native-crash-logger-state.json",
+                               "crash-report.json"}) {
+        ASSERT_TRUE(platform::FileManager::writeAtomically(folder / name, name == std::string("victim.png") ? png : "outside"));
+      }
+    }
+    const auto before = planted::treeOf(outside);
+
+    LiveRunner runner;
+    ASSERT_TRUE(runner.send(json{{"launch", {{"mode", "app"}, {"sandbox", sandbox.string()}}}}.dump() + "\n" +
+                            save("/covers/victim.png", "stored") +
+                            call("ActivityController.start", {state.dump()}, "start") +
+                            "{\"render\": {\"surface\": \"lockScreen\"}}\n"));
+    const auto stored = runner.resultOf("stored");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ((*stored)["resolved"]["isSuccess"], true) << stored->dump();
+    const auto drawn = runner.lineWith("render");
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(drawsCover(*drawn));
+
+    fs::rename(sandbox / c.folder, sandbox / (c.folder + "-moved"));
+    planted::plantLink(sandbox / c.folder, outside);
+    server.reply("/covers/victim.png", "gone", "text/plain", 404);
+    ASSERT_TRUE(runner.send(save("/covers/cover.png", "cover") + save("/covers/victim.png", "gone") +
+                            call("NativeCrashLogger.start", {true}, "crashes") +
+                            call("NativeCrashLogger.addBreadcrumb", {{{"m", 1}}}, "crumb") +
+                            call("NativeCrashLogger.debug", json::array(), "debug") +
+                            call("ActivityController.consumeCoverDownloadReports", json::array(), "reports") +
+                            "{\"render\": {\"surface\": \"lockScreen\"}}\n" +
+                            call("ActivityController.listOfActivities", json::array(), "end")));
+    const auto cover = runner.resultOf("cover");
+    ASSERT_TRUE(cover);
+    const auto reports = runner.resultOf("reports");
+    ASSERT_TRUE(reports);
+    const auto render = runner.lineWith("render");
+    ASSERT_TRUE(render);
+    ASSERT_TRUE(runner.resultOf("end"));
+    if (c.container) {
+      EXPECT_EQ((*cover)["resolved"]["isSuccess"], false) << cover->dump();
+      std::vector<std::string> reasons;
+      for (const auto& r : (*reports)["resolved"]) reasons.push_back(r.value("reason", ""));
+      EXPECT_NE(std::find(reasons.begin(), reasons.end(), "file_write"), reasons.end()) << reports->dump();
+      EXPECT_FALSE(drawsCover(*render)) << render->dump();
+    }
+    EXPECT_EQ(runner.finish().exitStatus, 0);
+    EXPECT_EQ(planted::treeOf(outside), before);
   }
 }
 
