@@ -512,6 +512,7 @@ TEST_F(CoverTest, httpsCoversNeedATrustedAuthorityAndVerificationStaysOn) {
 // stored names for the rest of the process: the names count again as soon
 // as the file reads.
 TEST(StoredCoverNamesTest, aListThatCouldNotBeReadIsReadAgainAtTheNextUse) {
+  if (!platform::testing::kDescriptorsMayRunOut) GTEST_SKIP() << "the undefined behaviour sanitizer needs free descriptors";
   platform::testing::TestEnvironment env;
   ASSERT_TRUE(platform::FileManager::writeAtomically(
       platform::Sandbox::userDefaultsFile(), Json{{kStoredCoverNamesKey, {"kept.png"}}}.dump()));

@@ -54,6 +54,7 @@ TEST_F(ModuleTest, debugReportsItsTenKeys) {
 // so, saves write nothing while it stays unreadable, and the first save that
 // reads it keeps its identifiers and breadcrumbs, with what came meanwhile.
 TEST_F(ModuleTest, aStateFileThatCannotBeReadIsNeverReplaced) {
+  if (!platform::testing::kDescriptorsMayRunOut) GTEST_SKIP() << "the undefined behaviour sanitizer needs free descriptors";
   const std::string planted =
       R"({"userId":"u-1","visitorId":"v-1","breadcrumbs":[{"message":"kept","timestamp":1}]})";
   ASSERT_TRUE(platform::FileManager::writeAtomically(stateFile(), planted));

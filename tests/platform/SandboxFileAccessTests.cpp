@@ -126,6 +126,7 @@ bool logged(const std::string& line) {
 // reason, while the read fails; the first read that succeeds keeps all the
 // file held beside what was set meanwhile.
 TEST(UnreadableFileTest, aFileThatCannotBeReadIsNeverReplacedByAStateMadeWithoutIt) {
+  if (!platform::testing::kDescriptorsMayRunOut) GTEST_SKIP() << "the undefined behaviour sanitizer needs free descriptors";
   const std::string reason = std::strerror(EMFILE);
   struct Case {
     const char* name;
