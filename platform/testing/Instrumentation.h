@@ -10,7 +10,21 @@
 #endif
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define TESSALY_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSALY_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace platform::testing {
+
+#ifdef TESSALY_THREAD_SANITIZER
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
 
 #ifdef TESSALY_INSTRUMENTED
 inline constexpr double kInstrumentedSlowdown = 10.0;

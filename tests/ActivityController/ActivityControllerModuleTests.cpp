@@ -5,6 +5,7 @@
 
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityControllerFixture.h"
+#include "platform/testing/Instrumentation.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/log/LogSink.h"
 #include "platform/uikit/Application.h"
@@ -92,6 +93,7 @@ TEST_F(ActivityControllerTest, startReportsTheSystemsRefusal) {
 // title of a few kilobytes is refused, as on the phone, whatever the text's
 // own length.
 TEST_F(ActivityControllerTest, aStateOverTheSystemsBoundIsRefusedByStartAndByUpdate) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "megabytes of JSON take minutes under ThreadSanitizer";
   launch();
   const std::string id = resolved("start", Json::array({countdownState("s1", kNowMs + 1000)})).at("id");
   struct Case {

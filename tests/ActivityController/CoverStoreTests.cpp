@@ -13,6 +13,7 @@
 #include "ActivityController/StoredCoverNames.h"
 #include "CoverFixture.h"
 #include "tests/support/TestTlsServer.h"
+#include "platform/testing/Instrumentation.h"
 #include "platform/net/TrustStore.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/testing/DescriptorsTaken.h"
@@ -451,6 +452,7 @@ TEST_F(CoverTest, aBackgroundRetryThatEndsBeforeTheCancelledDownloadNoticesIsNot
 // cannot hold them all: each one is either a task that the next launch finds
 // or a failure reported now, never a task that only this process knows.
 TEST_F(CoverTest, aDeferredCoverTheBackgroundSessionCannotStoreFailsAsAFileWrite) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "megabytes of JSON take minutes under ThreadSanitizer";
   platform::BackgroundTransferService::shared().setTransfersPaused(true);
   const std::string query(900 * 1000, 'q');
   constexpr int kCovers = 12;  // 10.8 MB of URLs, more than the task file may hold

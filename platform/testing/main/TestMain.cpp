@@ -20,22 +20,22 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "platform/locking/Mutex.h"
 #include "platform/testing/WaitingFor.h"
 #include "platform/testing/main/TestsInChildren.h"
 
@@ -155,8 +155,10 @@ void printOwnHelp(const OwnFlags& flags) {
 
 // The bound of a test that runs in this process, where no parent kills it:
 // when it passes, the failure names the test and the wait of the test support
-// it hangs in, and the process ends. Its thread is joined when the test
-// program ends (or when this object goes).
+// it hangs in, and the process ends. An alarm, not a thread: a thread would
+// make every fork of the test (death tests, children) a fork of a
+// multi-threaded process, which ThreadSanitizer refuses. A forked child
+// inherits no alarm.
 class InProcessBound {
 public:
   InProcessBound() = default;
@@ -164,34 +166,38 @@ public:
   InProcessBound& operator=(const InProcessBound&) = delete;
   ~InProcessBound() { stop(); }
 
-  void start(std::string test, std::chrono::seconds bound) {
-    thread_ = std::thread([this, test = std::move(test), bound] {
-      platform::MutexLock lock(mutex_);
-      const auto deadline = std::chrono::steady_clock::now() + bound;
-      if (stopped_.wait_until(lock, deadline, [this]() REQUIRES(mutex_) { return stopping_; })) return;
-      const char* waiting = platform::testing::currentWait.load();
-      std::fprintf(stderr, "\n[  FAILED  ] %s, timed out after %lld s, waiting for %s\n", test.c_str(),
-                   static_cast<long long>(bound.count()), waiting != nullptr ? waiting : "the test's own code");
-      std::fflush(stderr);
-      std::fflush(stdout);
-      std::_Exit(1);
-    });
+  void start(const std::string& test, std::chrono::seconds bound) {
+    std::snprintf(prefix_, sizeof prefix_, "\n[  FAILED  ] %s, timed out after %lld s, waiting for ", test.c_str(),
+                  static_cast<long long>(bound.count()));
+    struct sigaction action {};
+    action.sa_handler = &InProcessBound::expired;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::alarm(static_cast<unsigned>(bound.count()));
   }
 
-  void stop() {
-    {
-      platform::MutexLock lock(mutex_);
-      stopping_ = true;
-    }
-    stopped_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
+  void stop() { ::alarm(0); }
 
 private:
-  platform::Mutex mutex_;
-  std::condition_variable_any stopped_;
-  bool stopping_ GUARDED_BY(mutex_) = false;
-  std::thread thread_;
+  static void expired(int) {
+    const char* waiting = platform::testing::currentWait.load();
+    if (waiting == nullptr) waiting = "the test's own code";
+    writeAll(prefix_);
+    writeAll(waiting);
+    writeAll("\n");
+    ::_exit(1);
+  }
+  static void writeAll(const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+      const ssize_t n = ::write(STDERR_FILENO, text, left);
+      if (n <= 0) return;
+      text += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+
+  // Formatted before the alarm, so that the handler only writes.
+  static inline char prefix_[1024] = {};
 };
 
 // Takes over once GoogleTest has selected the tests, before any runs.
