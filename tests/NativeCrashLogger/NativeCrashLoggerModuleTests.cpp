@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "CrashLoggerFixture.h"
+#include "platform/testing/Instrumentation.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/modulehost/ModuleDefinition.h"
@@ -124,6 +125,7 @@ TEST_F(ModuleTest, breadcrumbsKeepTheLastTwoHundredAndGetATimestampOnlyWhenMissi
 // file stays one the next launch reads (200 of 50 KB once made 10 MB, and
 // the next launch loaded nothing).
 TEST_F(ModuleTest, largeBreadcrumbsDropTheOldestSoThatTheStateReadsBack) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "megabytes of JSON take minutes under ThreadSanitizer";
   call("setIdentifiers", Json::array({{{"userId", std::string(kMaxIdentifierBytes, 'u')}, {"visitId", "s"}}}));
   const std::string pad(50'000, 'p');
   for (int i = 0; i < 200; ++i) call("addBreadcrumb", Json::array({{{"i", i}, {"pad", pad}}}));
