@@ -624,11 +624,20 @@ TEST_F(BackgroundTransferServiceTest, aSessionRunsAtMostItsPerHostCountAtOnceInT
     }
     const std::size_t atOnce = std::min(7, c.expected) + std::min(3, c.expected);
     ASSERT_TRUE(counted.waitForStarted(atOnce));
-    // Held: exactly the first ones of each host run.
+    // Held: exactly the first ones of each host run. Those start at once, on
+    // threads of their own, so the order they record themselves in is the
+    // threads'; the order made shows in what starts after them.
+    const auto firstOnesSorted = [&c](std::vector<std::string> urls) {
+      const auto first = static_cast<std::ptrdiff_t>(std::min<std::size_t>(urls.size(), static_cast<std::size_t>(c.expected)));
+      std::sort(urls.begin(), urls.begin() + first);
+      return urls;
+    };
     auto started = counted.started();
     for (const auto& [host, urls] : made) {
       const auto first = std::min<std::size_t>(urls.size(), static_cast<std::size_t>(c.expected));
-      EXPECT_EQ(started[host], std::vector<std::string>(urls.begin(), urls.begin() + static_cast<std::ptrdiff_t>(first))) << host;
+      EXPECT_EQ(firstOnesSorted(started[host]),
+                std::vector<std::string>(urls.begin(), urls.begin() + static_cast<std::ptrdiff_t>(first)))
+          << host;
     }
     // One ending lets exactly the next one of its host start.
     std::size_t total = atOnce;
@@ -641,7 +650,9 @@ TEST_F(BackgroundTransferServiceTest, aSessionRunsAtMostItsPerHostCountAtOnceInT
     }
     counted.release();
     ASSERT_TRUE(service_.waitForTransfers(std::chrono::seconds(10)));
-    EXPECT_EQ(counted.started(), made);  // all of them, each host's in the order made
+    // All of them, each host's in the order made.
+    for (const auto& [host, urls] : counted.started()) EXPECT_EQ(firstOnesSorted(urls), made[host]) << host;
+    EXPECT_EQ(counted.started().size(), made.size());
     for (const auto& [host, highest] : counted.highest()) EXPECT_LE(highest, c.expected) << host;
     env_.settle();
   }
