@@ -57,15 +57,6 @@ std::size_t UserDefaults::fileBytesLocked() const {
   return 2 + memberTotal_ + (memberBytes_.empty() ? 0 : memberBytes_.size() - 1);
 }
 
-std::optional<Error> UserDefaults::saveLocked(const std::string& text) const {
-  const auto path = Sandbox::userDefaultsFile();
-  if (const int error = FileManager::writeFile(path, text); error != 0) {
-    return Error{kFileErrorDomain, kDefaultsWriteUnknownError,
-                 "The defaults file couldn't be saved: cannot write " + path.string() + ": " + std::strerror(error)};
-  }
-  return std::nullopt;
-}
-
 std::optional<Error> UserDefaults::tooLarge(const std::string& key, std::size_t bytes) const {
   return Error{kFileErrorDomain, kDefaultsOutOfSpaceError,
                "The value for \"" + key + "\" was not stored: the defaults would take " + std::to_string(bytes) +
@@ -73,9 +64,11 @@ std::optional<Error> UserDefaults::tooLarge(const std::string& key, std::size_t 
 }
 
 std::optional<Error> UserDefaults::writeLocked() {
-  if (auto error = saveLocked(writeJson(values_))) {
+  const auto path = Sandbox::userDefaultsFile();
+  if (const int error = FileManager::writeFile(path, writeJson(values_)); error != 0) {
     unwritten_ = true;
-    return error;
+    return Error{kFileErrorDomain, kDefaultsWriteUnknownError,
+                 "The defaults file couldn't be saved: cannot write " + path.string() + ": " + std::strerror(error)};
   }
   unwritten_ = false;
   return std::nullopt;

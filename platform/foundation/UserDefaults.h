@@ -76,7 +76,6 @@ private:
   UserDefaults() = default;
   // The error of a read that failed; the values are then not loaded.
   std::optional<Error> loadLocked() const REQUIRES(mutex_);
-  std::optional<Error> saveLocked(const std::string& text) const REQUIRES(mutex_);
   std::optional<Error> setLocked(const std::string& key, Json value) REQUIRES(mutex_);
   // Writes now, or marks the change for the batch's commit.
   std::optional<Error> changedLocked() REQUIRES(mutex_);
