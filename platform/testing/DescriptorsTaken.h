@@ -14,16 +14,9 @@
 #include <functional>
 #include <vector>
 
-namespace platform::testing {
+#include "platform/testing/Instrumentation.h"
 
-// Whether a process may run out of descriptors here. Under the undefined
-// behaviour sanitizer it may not: its vptr check opens a pipe to probe
-// memory and reports every virtual call it cannot probe as a fault.
-#ifdef TESSALY_UNDEFINED_SANITIZER
-inline constexpr bool kDescriptorsMayRunOut = false;
-#else
-inline constexpr bool kDescriptorsMayRunOut = true;
-#endif
+namespace platform::testing {
 
 class DescriptorsTaken {
 public:

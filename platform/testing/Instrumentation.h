@@ -26,6 +26,16 @@ inline constexpr bool kThreadSanitizer = true;
 inline constexpr bool kThreadSanitizer = false;
 #endif
 
+// Whether a process may run out of descriptors here. Under the undefined
+// behaviour sanitizer (the build defines TESSALY_UNDEFINED_SANITIZER) it may
+// not: its vptr check opens a pipe to probe memory and reports every virtual
+// call it cannot probe as a fault.
+#ifdef TESSALY_UNDEFINED_SANITIZER
+inline constexpr bool kDescriptorsMayRunOut = false;
+#else
+inline constexpr bool kDescriptorsMayRunOut = true;
+#endif
+
 #ifdef TESSALY_INSTRUMENTED
 inline constexpr double kInstrumentedSlowdown = 10.0;
 #else
