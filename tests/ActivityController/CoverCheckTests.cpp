@@ -109,6 +109,7 @@ std::string gifWithFrames(const std::string& gif, int frames) {
 }
 
 TEST(CoverCheckTest, theCheckPassesExactlyTheFilesTheExtensionShows) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "decoding its megapixel images takes a minute under ThreadSanitizer";
   const JpegOptions progressive{.progressive = true};
   const JpegOptions progressive444{.progressive = true, .fullChroma = true};
   const int pixelLimitWidth = 6000;

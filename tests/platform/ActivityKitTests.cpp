@@ -8,6 +8,7 @@
 
 #include "platform/activitykit/Activity.h"
 #include "platform/log/LogSink.h"
+#include "platform/testing/Instrumentation.h"
 #include "platform/testing/TestEnvironment.h"
 
 namespace platform {
@@ -302,6 +303,7 @@ TEST_F(ActivityKitTest, pushToStartNeedsSeventeenTwo) {
 std::string textOfEncodedSize(std::size_t bytes) { return std::string(bytes - 11, 'x'); }
 
 TEST_F(ActivityKitTest, aContentStateOverTheBoundIsRefusedOrDroppedAsOnThePhone) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "megabytes of JSON take minutes under ThreadSanitizer";
   auto& center = ActivityCenter::shared();
   ASSERT_EQ(writeJson(TestAttributes::ContentState{textOfEncodedSize(kMaxEncodedContentStateBytes)}.encode()).size(),
             kMaxEncodedContentStateBytes);

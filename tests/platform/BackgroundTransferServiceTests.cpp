@@ -23,6 +23,7 @@
 #include "platform/net/BackgroundTransferService.h"
 #include "platform/net/BackgroundURLSession.h"
 #include "platform/net/URLError.h"
+#include "platform/testing/Instrumentation.h"
 #include "platform/testing/TestEnvironment.h"
 
 namespace platform {
@@ -409,6 +410,7 @@ TEST_F(BackgroundTransferServiceTest, aBatchIsForgottenInPartsAsItIsDelivered) {
 // make a task file that the next process cannot read, losing every task, and
 // a task that does not fit is refused, never kept only in this process.
 TEST_F(BackgroundTransferServiceTest, aTaskTheFileCannotHoldIsRefusedWhenResumed) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "megabytes of JSON take minutes under ThreadSanitizer";
   service_.setTransfersPaused(true);
   const std::string identifier = "tasks.long-urls";
   auto session = BackgroundURLSession::make(BackgroundSessionConfiguration::withIdentifier(identifier),

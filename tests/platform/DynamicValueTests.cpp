@@ -25,6 +25,7 @@ DynamicValue smallDictionary(std::int64_t i) {
 // its own value, as fast as string keys are (a rank by size alone made
 // every lookup compare against every key before it).
 TEST(DynamicValueTest, keysOfEveryKindAreFoundWithoutComparingAgainstEveryKey) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "tens of thousands of keys take minutes under ThreadSanitizer";
   constexpr std::int64_t kKeys = 10000;
   struct Case {
     const char* name;

@@ -214,6 +214,7 @@ TEST(ImageLoaderTest, decoderLimitsRefuseCostlyFiles) {
 }
 
 TEST(ImageLoaderTest, largeImagesDecodeSmallInBoundedMemory) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "decoding its megapixel images takes a minute under ThreadSanitizer";
   const std::string png = pngFile(quadrants(4097, 4096), PngOptions{.fast = true});
   const std::string jpeg = jpegFile(quadrants(5000, 4000));
   const long before = peakResidentKb();

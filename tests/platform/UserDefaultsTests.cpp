@@ -6,6 +6,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/Instrumentation.h"
 #include "platform/testing/TestEnvironment.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ std::optional<Json> fileDefaults() {
 // A value that would take the file past the read cap is refused with an
 // error; the defaults stay as they were, in memory and in the file.
 TEST(UserDefaultsTest, aValueThatWouldPassTheReadCapIsRefusedAndNothingChanges) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "megabytes of JSON take minutes under ThreadSanitizer";
   testing::TestEnvironment env;
   auto& defaults = UserDefaults::standard();
   EXPECT_EQ(defaults.set("theme", "dark"), std::nullopt);
@@ -55,6 +57,7 @@ TEST(UserDefaultsTest, aValueThatWouldPassTheReadCapIsRefusedAndNothingChanges) 
 // of exactly the bound is written, one byte more is refused, whatever the
 // values hold (escapes, letters beyond ASCII, bytes that are no text).
 TEST(UserDefaultsTest, theBoundCountsTheFileExactlyAcrossChanges) {
+  if (platform::testing::kThreadSanitizer) GTEST_SKIP() << "megabytes of JSON take minutes under ThreadSanitizer";
   testing::TestEnvironment env;
   auto& defaults = UserDefaults::standard();
   EXPECT_EQ(defaults.set("quoted \"key\"\n", "line\nbreak \u00e9 \x01"), std::nullopt);
