@@ -7,7 +7,6 @@
 #include "ActivityController/CoverDownloadReports.h"
 #include "ActivityController/StoredCoverNames.h"
 #include "platform/dispatch/Clock.h"
-#include "platform/dispatch/Fatal.h"
 #include "platform/dispatch/MainActor.h"
 #include "platform/dispatch/ThreadChecker.h"
 #include "platform/foundation/FileManager.h"

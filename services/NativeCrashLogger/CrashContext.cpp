@@ -1,6 +1,5 @@
 #include "services/NativeCrashLogger/CrashContext.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,7 @@
 // The held breadcrumbs, each with its JSON text made once when it is added:
 // as the state file writes it and as a crash report carries it. A save or a
 // new crash context then joins texts, so a breadcrumb costs the conversion
-// of that one breadcrumb, not of all 200. A breadcrumb and its texts live in
-// one entry, so the two cannot disagree.
+// of that one breadcrumb, not of all 200.
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -20,23 +19,19 @@ public:
     std::string report;
     std::size_t largest() const { return std::max(state.size(), report.size()); }
   };
-  struct Entry {
-    Breadcrumb breadcrumb;
-    Texts texts;
-  };
-  static Entry encode(Breadcrumb breadcrumb);
+  static Texts encode(const Breadcrumb& breadcrumb);
 
-  void append(Breadcrumb breadcrumb) { append(encode(std::move(breadcrumb))); }
-  void append(Entry entry);
+  void append(const Breadcrumb& breadcrumb) { append(encode(breadcrumb)); }
+  void append(Texts texts);
   void dropOldest(std::size_t count);
   // How many of the oldest must go so that at most `maxCount` remain and
   // neither array's text takes more than `maxBytes`.
   std::size_t oldestBeyond(std::size_t maxCount, std::size_t maxBytes) const;
   // Replaces every held breadcrumb.
-  void assign(std::vector<Breadcrumb> breadcrumbs);
+  void assign(const std::vector<Breadcrumb>& breadcrumbs);
   void clear();
-  std::size_t size() const { return entries_.size(); }
-  const std::deque<Entry>& entries() const { return entries_; }
+  std::size_t size() const { return texts_.size(); }
+  const std::deque<Texts>& texts() const { return texts_; }
 
   // The text of the whole array as ReporterState::encode writes it.
   std::string stateArray() const;
@@ -49,7 +44,7 @@ private:
   }
   std::string join(std::string Texts::*member) const;
 
-  std::deque<Entry> entries_;
+  std::deque<Texts> texts_;
   std::size_t stateBytes_ = 0;   // of all the state texts
   std::size_t reportBytes_ = 0;  // of all the report texts
 };

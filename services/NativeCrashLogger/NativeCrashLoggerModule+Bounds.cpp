@@ -41,14 +41,14 @@ void NativeCrashLoggerModule::setIdentifiers(const Json& identifiers) {
 void NativeCrashLoggerModule::addBreadcrumb(const Json& breadcrumb) {
   Breadcrumb crumb = toAnyCodable(breadcrumb);
   if (crumb.find("ts") == crumb.end()) crumb.emplace("ts", AnyCodable(platform::currentTimeMs()));
-  auto entry = EncodedBreadcrumbs::encode(std::move(crumb));
-  if (entry.texts.largest() > kMaxBreadcrumbBytes) {
+  auto texts = EncodedBreadcrumbs::encode(crumb);
+  if (texts.largest() > kMaxBreadcrumbBytes) {
     throw platform::ModuleException("ERR_ARGUMENT_SIZE", "a breadcrumb must take at most " +
                                                              std::to_string(kMaxBreadcrumbBytes) + " bytes as JSON");
   }
   {
     platform::MutexLock lock(stateMutex_);
-    encodedBreadcrumbs_.append(std::move(entry));
+    encodedBreadcrumbs_.append(std::move(texts));
     trimBreadcrumbsLocked(kMaxBreadcrumbs);
     publishCrashContextLocked();
   }

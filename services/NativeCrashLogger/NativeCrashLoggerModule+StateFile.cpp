@@ -66,17 +66,17 @@ void NativeCrashLoggerModule::loadState() {
     if (*identifier && (*identifier)->size() > kMaxIdentifierBytes) return;
   }
   platform::MutexLock lock(stateMutex_);
-  std::vector<EncodedBreadcrumbs::Entry> later;
+  std::vector<EncodedBreadcrumbs::Texts> later;
   if (merge) {
     // Read late: what was set while the file could not be read goes on top.
     for (auto field : {&ReporterState::userId, &ReporterState::deviceId, &ReporterState::visitId,
                        &ReporterState::visitorId}) {
       if (state_.*field) (*decoded).*field = state_.*field;
     }
-    later.assign(encodedBreadcrumbs_.entries().begin(), encodedBreadcrumbs_.entries().end());
+    later.assign(encodedBreadcrumbs_.texts().begin(), encodedBreadcrumbs_.texts().end());
   }
-  encodedBreadcrumbs_.assign(std::move(decoded->breadcrumbs));
-  for (auto& entry : later) encodedBreadcrumbs_.append(std::move(entry));
+  encodedBreadcrumbs_.assign(decoded->breadcrumbs);
+  for (auto& texts : later) encodedBreadcrumbs_.append(std::move(texts));
   state_ = std::move(*decoded);
   state_.breadcrumbs.clear();
   trimBreadcrumbsLocked(SIZE_MAX);
