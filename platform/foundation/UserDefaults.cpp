@@ -9,7 +9,8 @@
 namespace platform {
 namespace {
 
-// Cocoa's file error codes for a write that failed and one that would not fit.
+// Cocoa's file error codes for a write that failed, one that would not fit,
+// and a read that failed.
 constexpr std::int64_t kDefaultsWriteUnknownError = 512;
 constexpr std::int64_t kDefaultsOutOfSpaceError = 640;
 constexpr std::int64_t kDefaultsReadUnknownError = 256;

@@ -82,7 +82,8 @@ namespace {
 
 std::optional<DecodedImage> decodeFile(const std::filesystem::path& path, ImageTarget target) {
   // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
-  // writer; fstat then refuses it. A link at any component fails with ELOOP.
+  // writer; fstat then refuses it. A link at any component beneath the
+  // sandbox root (at the last one elsewhere) fails with ELOOP.
   const Descriptor file{platform::SandboxFileAccess::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY)};
   if (file.fd < 0) return std::nullopt;
   struct stat info {};

@@ -19,7 +19,8 @@ namespace {
 Error leftNoFileError() { return makeURLError(URLErrorCode::Unknown, "the transfer left no file"); }
 
 // An eighth of what is left, within the bounds: the task file, written
-// whole at each part, is then written O(N) times over N tasks in all.
+// whole at each part, is then written O(log N) times over N tasks, O(N)
+// bytes in all.
 std::size_t deliveryPartSize(std::size_t left) {
   return std::clamp(left / 8, kDeliveryPartMinTasks, kDeliveryPartMaxTasks);
 }

@@ -22,8 +22,8 @@
 namespace platform {
 
 enum class ApplicationState { Active, Inactive, Background };
-// "active", "inactive" or "background" ("unknown" for any other value), as
-// reports and payloads name the state.
+// "active", "inactive" or "background", as reports and payloads name the
+// state.
 std::string applicationStateName(ApplicationState state);
 
 using BackgroundTaskIdentifier = std::uint64_t;

@@ -698,13 +698,14 @@ TEST_F(BackgroundTransferServiceTest, plantedRunningTasksTakeAFixedSetOfThreadsA
     // A download file open per running transfer, and a few of the test's own.
     EXPECT_LE(entriesOf("/proc/self/fd"), descriptorsBefore + running + 4);
   }
-  // The first started ones of each run, in the order made.
+  // As many started as were let run, and no more.
   auto started = counted.started()["one.test"];
   EXPECT_EQ(started.size(), running);
   service_.shutdown();
   EXPECT_EQ(service_.taskURLs("planted.20000").size(), 20000u);  // left to the next process
 }
 
+// A relaunch hands over what has finished and waits for nothing still
 // running; what an earlier run left running goes on with its own time-outs
 // and reaches the running app when it ends.
 TEST_F(BackgroundTransferServiceTest, aRelaunchWaitsForNoTransferAnEarlierRunLeftRunning) {
