@@ -128,7 +128,7 @@ class Unit:
     @staticmethod
     def holds_lambda(var):
         init = list(var.get_children())
-        while init and init[-1].kind in (K.UNEXPOSED_EXPR, K.CALL_EXPR) and init[-1].kind != K.LAMBDA_EXPR:
+        while init and init[-1].kind in (K.UNEXPOSED_EXPR, K.CALL_EXPR):
             init = list(init[-1].get_children())
         return bool(init) and init[-1].kind == K.LAMBDA_EXPR
 
@@ -268,7 +268,7 @@ _index = None
 
 
 def check_unit(job):
-    """Parses one unit and returns (findings, errors)."""
+    """Parses one unit and returns (findings, marked entries, errors)."""
     global _index
     source, args, rules = job
     if _index is None:

@@ -28,8 +28,6 @@ platform::PushToken tokenFromHex(const std::string& hex) {
 
 constexpr const char* kPushTooLarge = "the system dropped the push: its content state is over 4096 bytes once encoded";
 
-bool fitsAPush(const Json& state) { return platform::writeJson(state).size() <= platform::kMaxEncodedContentStateBytes; }
-
 // The content state a push carries: the activity-state JSON text in "data",
 // given in the scenario as text or as an object.
 Json pushedContentState(const Json& options) {
@@ -59,12 +57,12 @@ void activityAction(const Json& options) {
   } else if (action == "pushStart") {
     const Json state = pushedContentState(options);
     if (!center.pushStart(kAttributesType, Json::object(), state, staleDateField(options))) {
-      throw ScenarioError(fitsAPush(state) ? "the system refused the remote start" : kPushTooLarge);
+      throw ScenarioError(platform::fitsEncodedContentStateBound(state) ? "the system refused the remote start" : kPushTooLarge);
     }
   } else if (action == "pushUpdate") {
     const Json state = pushedContentState(options);
     if (!center.pushUpdate(id, state, staleDateField(options))) {
-      throw ScenarioError(fitsAPush(state) ? "no running activity to update" : kPushTooLarge);
+      throw ScenarioError(platform::fitsEncodedContentStateBound(state) ? "no running activity to update" : kPushTooLarge);
     }
   } else if (action == "token") {
     if (!center.setPushToken(id, tokenFromHex(requiredString(options, "hex")))) {

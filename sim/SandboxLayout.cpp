@@ -7,6 +7,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxFileAccess.h"
+#include "platform/net/BackgroundTaskStore.h"
 #include "services/NativeCrashLogger/NativeCrashLoggerModule.h"
 #include "sim/ScenarioError.h"
 
@@ -18,7 +19,6 @@ using platform::Sandbox;
 
 namespace {
 
-constexpr const char* kTaskFileName = "tasks.json";
 constexpr const char* kAppGroups[] = {"group.org.reactjs.native.Quorra.App.Marro", "group.com.quorra.app.tessalytv"};
 
 enum class Kind { Folder, RegularFile };
@@ -36,12 +36,8 @@ fs::path colorFile() { return Sandbox::mainBundle() / "Colors" / "BootSplashBack
 std::vector<fs::path> systemFiles() {
   std::vector<fs::path> files = {Sandbox::userDefaultsFile(),
                                  Sandbox::cachesDirectory() / tessaly::kStateFileName};
-  std::vector<platform::FolderEntry> sessions;
-  platform::SandboxFileAccess::list(Sandbox::backgroundTransfers(), sessions);
-  for (const auto& session : sessions) {
-    if (session.kind == platform::FileKind::Folder) {
-      files.push_back(Sandbox::backgroundTransfers() / session.name / kTaskFileName);
-    }
+  for (const auto& identifier : platform::BackgroundTaskStore::storedIdentifiers()) {
+    files.push_back(platform::BackgroundTaskStore::tasksFileOf(identifier));
   }
   return files;
 }
@@ -122,9 +118,7 @@ void removeLeftoverTemporaries() {
   for (const auto& entry : fixedEntries()) {
     if (entry.kind == Kind::RegularFile) files.push_back(entry.path);
   }
-  for (const auto& file : files) {
-    FileManager::removeTemporaries(file.parent_path(), {platform::temporaryPrefixOf(file.filename().string())});
-  }
+  for (const auto& file : files) FileManager::removeTemporariesOf(file);
 }
 
 }  // namespace

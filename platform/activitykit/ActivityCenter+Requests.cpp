@@ -20,7 +20,7 @@ std::string ActivityCenter::request(const std::string& attributesType, Json attr
     MutexLock lock(mutex_);
     if (requestError_) throw ActivityKitError(*requestError_);
     if (!enabled_) throw ActivityKitError("Live activities are disabled.");
-    if (!encodedSizeWithinBound(content.state)) refuseTooLarge();
+    if (!fitsEncodedContentStateBound(content.state)) refuseTooLarge();
     id = addLocked(attributesType, std::move(attributes), std::move(content), pushType, ActivityOrigin::Request);
   }
   deliverArrivals();
@@ -29,7 +29,7 @@ std::string ActivityCenter::request(const std::string& attributesType, Json attr
 
 void ActivityCenter::update(const std::string& id, EncodedActivityContent content,
                             std::optional<AlertConfiguration> alert) {
-  if (!encodedSizeWithinBound(content.state)) refuseTooLarge();
+  if (!fitsEncodedContentStateBound(content.state)) refuseTooLarge();
   MutexLock lock(mutex_);
   Record* record = findForChangeLocked(id);
   if (record == nullptr) return;
@@ -47,7 +47,7 @@ void ActivityCenter::end(const std::string& id, std::optional<EncodedActivityCon
   refreshLocked(*record);
   record->data.ends.push_back(policy);
   // A final content over the bound is not shown; the end itself happens.
-  if (finalContent && isRunning(record->data.state) && encodedSizeWithinBound(finalContent->state)) {
+  if (finalContent && isRunning(record->data.state) && fitsEncodedContentStateBound(finalContent->state)) {
     record->data.content = std::move(*finalContent);
   }
   cancelStaleTimerLocked(*record);

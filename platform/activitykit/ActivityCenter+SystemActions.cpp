@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 bool pushFits(const char* kind, const Json& state) {
-  if (encodedSizeWithinBound(state)) return true;
+  if (fitsEncodedContentStateBound(state)) return true;
   systemLog(std::string("ActivityKit dropped a ") + kind + ": its content state is over " +
             std::to_string(kMaxEncodedContentStateBytes) + " bytes once encoded");
   return false;

@@ -50,6 +50,9 @@ struct EncodedActivityContent {
 // request or an update over it is refused (AttributesTooLarge), a remote
 // push over it is dropped.
 inline constexpr std::size_t kMaxEncodedContentStateBytes = 4096;
+inline bool fitsEncodedContentStateBound(const Json& state) {
+  return writeJson(state).size() <= kMaxEncodedContentStateBytes;
+}
 
 enum class ActivityKitErrorCode { Other, AttributesTooLarge };
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/foundation/DirectorySync.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SandboxFileAccess.h"
 
@@ -38,17 +37,16 @@ bool FileManager::removeFile(const fs::path& path) {
   return isRegularFile(path) && SandboxFileAccess::remove(path) == 0;
 }
 
-void FileManager::removeTemporaries(const fs::path& folder, const std::vector<std::string>& prefixes) {
+void FileManager::removeTemporariesOf(const fs::path& file) {
+  const fs::path folder = file.parent_path();
+  const std::string prefix = temporaryPrefixOf(file.filename().string());
   std::vector<FolderEntry> entries;
   if (SandboxFileAccess::list(folder, entries) != 0) return;
   for (const auto& entry : entries) {
     if (entry.kind != FileKind::Regular && entry.kind != FileKind::Link) continue;
-    for (const auto& prefix : prefixes) {
-      if (entry.name.size() > prefix.size() && entry.name.compare(0, prefix.size(), prefix) == 0) {
-        // Checked again by the removal itself: never a folder.
-        SandboxFileAccess::remove(folder / entry.name);
-        break;
-      }
+    if (entry.name.size() > prefix.size() && entry.name.compare(0, prefix.size(), prefix) == 0) {
+      // Checked again by the removal itself: never a folder.
+      SandboxFileAccess::remove(folder / entry.name);
     }
   }
 }
@@ -58,7 +56,7 @@ std::optional<Error> FileManager::moveItem(const fs::path& from, const fs::path&
   if (const int error = SandboxFileAccess::rename(from, to, RENAME_NOREPLACE); error != 0) {
     return fileError(error, to, "moved into place");
   }
-  syncDirectory(to.parent_path());
+  SandboxFileAccess::syncFolder(to.parent_path());
   return std::nullopt;
 }
 
@@ -69,7 +67,7 @@ std::optional<Error> FileManager::replaceItem(const fs::path& original, const fs
   if (const int error = SandboxFileAccess::rename(replacement, original); error != 0) {
     return fileError(error, original, "replaced");
   }
-  syncDirectory(original.parent_path());
+  SandboxFileAccess::syncFolder(original.parent_path());
   return std::nullopt;
 }
 

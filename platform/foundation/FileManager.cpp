@@ -8,7 +8,6 @@
 #include <random>
 #include <sstream>
 
-#include "platform/foundation/DirectorySync.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxFileAccess.h"
 
@@ -42,8 +41,6 @@ std::string temporarySuffix() {
 
 std::string temporaryPrefixOf(const std::string& fileName) { return fileName + ".tmp-"; }
 
-void syncDirectory(const fs::path& dir) { SandboxFileAccess::syncFolder(dir); }
-
 int FileManager::writeFile(const fs::path& path, std::string_view bytes, WriteDurability durability) {
   const bool synced = durability == WriteDurability::Synced;
   const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
@@ -59,7 +56,7 @@ int FileManager::writeFile(const fs::path& path, std::string_view bytes, WriteDu
     SandboxFileAccess::remove(temp);
     return error;
   }
-  if (synced) syncDirectory(dir);
+  if (synced) SandboxFileAccess::syncFolder(dir);
   return 0;
 }
 
@@ -69,7 +66,8 @@ bool FileManager::writeAtomically(const fs::path& path, std::string_view bytes, 
 
 FileRead FileManager::read(const fs::path& path) {
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and
-  // fstat then refuses it. A link anywhere fails with ELOOP.
+  // fstat then refuses it. A link at any component beneath the sandbox
+  // root (at the last one elsewhere) fails with ELOOP.
   const int fd = SandboxFileAccess::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
@@ -117,7 +115,7 @@ bool FileManager::createDirectories(const fs::path& path) { return SandboxFileAc
 bool FileManager::moveReplacing(const fs::path& from, const fs::path& to) {
   const int error = SandboxFileAccess::rename(from, to);
   if (error == 0) {
-    syncDirectory(to.parent_path());
+    SandboxFileAccess::syncFolder(to.parent_path());
     return true;
   }
   if (error != EXDEV) return false;

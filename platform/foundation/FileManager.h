@@ -82,10 +82,10 @@ public:
   // back as an error in the domain kFileErrorDomain with a readable text.
   // A regular file at `path` itself (a link to one is not).
   static bool isRegularFile(const std::filesystem::path& path);
-  // Removes the regular files (and links, never followed) of `folder` whose
-  // names begin with one of `prefixes`, and nothing else: for temporaries a
-  // killed write left.
-  static void removeTemporaries(const std::filesystem::path& folder, const std::vector<std::string>& prefixes);
+  // Removes the temporaries that a killed write of `file` left beside it
+  // (regular files and links, never followed, named with
+  // temporaryPrefixOf(its name)), and nothing else.
+  static void removeTemporariesOf(const std::filesystem::path& file);
   // Removes the regular file at `path` and nothing else: never a folder,
   // never recursively (should the path become a folder after the check,
   // unlink refuses it; a link put there meanwhile goes, not its target).

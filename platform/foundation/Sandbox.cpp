@@ -36,14 +36,7 @@ void Sandbox::setRoot(const fs::path& root) {
 std::uint64_t Sandbox::rootGeneration() { return generation.load(); }
 
 fs::path Sandbox::root() {
-  {
-    MutexLock lock(rootMutex());
-    if (rootSlot()) return *rootSlot();
-    if (const char* env = std::getenv("TESSALY_SANDBOX"); env && *env) {
-      rootSlot() = fs::absolute(env);
-      return *rootSlot();
-    }
-  }
+  if (auto chosen = chosenRoot()) return *chosen;
   fs::path made = makeTemporaryRoot();
   MutexLock lock(rootMutex());
   if (!rootSlot()) rootSlot() = made;

@@ -14,21 +14,6 @@ using Chain = std::vector<std::shared_ptr<AppDelegateSubscriber>>;
 
 Chain chain() { return AppDelegateSubscriberRegistry::subscribers(); }
 
-template <class F>
-void forEach(F&& call) {
-  for (auto& subscriber : chain()) call(*subscriber);
-}
-
-template <class F>
-bool anyTrue(F&& call) {
-  bool result = false;
-  for (auto& subscriber : chain()) {
-    bool answer = false;
-    if (AppDelegateSubscriber::answered([&] { answer = call(*subscriber); }) && answer) result = true;
-  }
-  return result;
-}
-
 // Collects the values that the answering subscribers hand their handlers and
 // calls the caller's handler once, when the last of them has.
 template <class T>
@@ -114,20 +99,25 @@ struct Unit {};
 // How the chain answers, by the callback's kind (see the header). Each takes
 // the call of one subscriber.
 template <class Call>
-bool throughLaunch(Call&& call) {
-  // The launch goes on whatever the chain answers.
-  anyTrue(std::forward<Call>(call));
-  return true;
-}
-
-template <class Call>
 void throughNotice(Call&& call) {
-  forEach(std::forward<Call>(call));
+  for (auto& subscriber : chain()) call(*subscriber);
 }
 
 template <class Call>
 bool throughQuestion(Call&& call) {
-  return anyTrue(std::forward<Call>(call));
+  bool result = false;
+  for (auto& subscriber : chain()) {
+    bool answer = false;
+    if (AppDelegateSubscriber::answered([&] { answer = call(*subscriber); }) && answer) result = true;
+  }
+  return result;
+}
+
+template <class Call>
+bool throughLaunch(Call&& call) {
+  // The launch goes on whatever the chain answers.
+  throughQuestion(std::forward<Call>(call));
+  return true;
 }
 
 template <class Call>

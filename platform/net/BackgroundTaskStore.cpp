@@ -91,7 +91,7 @@ std::string encode(const BackgroundTaskSnapshot& snapshot) {
 
 
 void logUnread(const std::string& identifier, int error) {
-  systemLog("cannot read " + (BackgroundTaskStore::folderOf(identifier) / kTaskFileName).string() + ": " +
+  systemLog("cannot read " + BackgroundTaskStore::tasksFileOf(identifier).string() + ": " +
             std::strerror(error));
 }
 
@@ -125,6 +125,8 @@ StoredBackgroundTasks decode(const std::string& identifier, const FileRead& read
 fs::path BackgroundTaskStore::folderOf(const std::string& identifier) {
   return Sandbox::backgroundTransfers() / identifier;
 }
+
+fs::path BackgroundTaskStore::tasksFileOf(const std::string& identifier) { return folderOf(identifier) / kTaskFileName; }
 
 bool BackgroundTaskStore::isOwnFolder(const std::string& identifier) {
   // The identifier comes from the app's bundle, which a planted sandbox
@@ -161,7 +163,7 @@ StoredBackgroundTasks BackgroundTaskStore::load(const std::string& identifier) {
   const FileStatus folder = SandboxFileAccess::status(folderOf(identifier));
   if (folder.error == 0 && folder.kind != FileKind::Folder && folder.kind != FileKind::Missing) return {};
   const FileRead read = folder.error != 0 ? FileRead{std::nullopt, folder.error}
-                                          : FileManager::read(folderOf(identifier) / kTaskFileName);
+                                          : FileManager::read(tasksFileOf(identifier));
   {
     MutexLock lock(mutex_);
     files_[identifier].unread = read.failed();
@@ -193,7 +195,7 @@ bool BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
     lock.unlock();
     if (unread) {
       // Read again before anything replaces the file.
-      const FileRead read = FileManager::read(folderOf(identifier) / kTaskFileName);
+      const FileRead read = FileManager::read(tasksFileOf(identifier));
       unread = read.failed();
       if (unread) {
         logUnread(identifier, read.error);
@@ -220,7 +222,7 @@ bool BackgroundTaskStore::save(const std::string& identifier, BackgroundTaskSnap
     bool stored = false;
     if (!unread && text.size() <= kMaxReadFileBytes && isOwnFolder(identifier)) {
       FileManager::createDirectories(folderOf(identifier));
-      stored = FileManager::writeAtomically(folderOf(identifier) / kTaskFileName, text);
+      stored = FileManager::writeAtomically(tasksFileOf(identifier), text);
     }
     lock.lock();
     file.unread = unread;

@@ -55,6 +55,8 @@ struct BackgroundTaskSnapshot {
 class BackgroundTaskStore {
 public:
   static std::filesystem::path folderOf(const std::string& identifier);
+  // The identifier's task file, "tasks.json" in its folder.
+  static std::filesystem::path tasksFileOf(const std::string& identifier);
   // The identifier's folder is a real folder, or there is nothing there yet.
   static bool isOwnFolder(const std::string& identifier);
   // Where the transfer of task `id` writes its body.

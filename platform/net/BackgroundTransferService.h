@@ -23,12 +23,12 @@
 // the next launch is a background launch that calls the application
 // delegate's handleEventsForBackgroundURLSession (deliverEventsToApplication);
 // the service counts the calls of the completion handler it passes.
-// A batch is delivered in parts, each one turn of the delegate queue of at
-// most an eighth of what the identifier holds (kDeliveryPartMinTasks to
-// kDeliveryPartMaxTasks tasks): during a part the user defaults are held in
+// A batch is delivered in parts, each one turn of the delegate queue of an
+// eighth of what is left, kept between kDeliveryPartMinTasks and
+// kDeliveryPartMaxTasks tasks: during a part the user defaults are held in
 // one write batch, written once at the part's end, and then the part's tasks
 // are forgotten with one write of the task file. So delivering N results
-// costs O(N) writes of both, and a process that ends between parts is given
+// costs O(log N) writes of each, O(N) bytes of the task file, and a process that ends between parts is given
 // none of what it was given before. When the defaults cannot be written the
 // part's tasks are kept, for the next process, rather than lose what they
 // gave the app.
@@ -65,8 +65,6 @@
 #include "platform/net/CurlDownload.h"
 
 namespace platform {
-
-class BackgroundURLSession;
 
 inline constexpr std::size_t kDeliveryPartMinTasks = 64;
 inline constexpr std::size_t kDeliveryPartMaxTasks = 4096;

@@ -8,7 +8,7 @@ namespace platform {
 bool BackgroundTransferThreads::start(const std::string& lane, std::size_t laneLimit, std::function<void()> body) {
   MutexLock lock(mutex_);
   if (stopping_) return false;
-  if (threads_.size() < threadCount_ && threads_.size() < pending_ + 1) {
+  if (threads_.size() < kBackgroundTransferThreads && threads_.size() < pending_ + 1) {
     // A thread more only while there is more work than threads.
     try {
       threads_.emplace_back([this] { work(); });
@@ -74,11 +74,6 @@ bool BackgroundTransferThreads::waitUntilIdle(std::optional<std::chrono::steady_
   return true;
 }
 
-std::size_t BackgroundTransferThreads::threadCount() const {
-  MutexLock lock(mutex_);
-  return threads_.size();
-}
-
 void BackgroundTransferThreads::shutdown() {
   std::vector<std::thread> threads;
   {
@@ -86,8 +81,6 @@ void BackgroundTransferThreads::shutdown() {
     stopping_ = true;
     cancelled_ = true;
     changed_.notify_all();
-    if (joined_) return;
-    joined_ = true;
     // Started threads are never started again after stopping_, so this is all of them.
     threads.swap(threads_);
   }

@@ -36,7 +36,7 @@ inline constexpr std::size_t kBackgroundTransferThreads = 8;
 
 class BackgroundTransferThreads {
 public:
-  explicit BackgroundTransferThreads(std::size_t threads = kBackgroundTransferThreads) : threadCount_(threads) {}
+  BackgroundTransferThreads() = default;
   ~BackgroundTransferThreads() { shutdown(); }
   BackgroundTransferThreads(const BackgroundTransferThreads&) = delete;
   BackgroundTransferThreads& operator=(const BackgroundTransferThreads&) = delete;
@@ -52,9 +52,6 @@ public:
   void shutdown() EXCLUDES(mutex_);
   const std::atomic<bool>& cancelled() const { return cancelled_; }
 
-  // The threads started so far (never more than the fixed count).
-  std::size_t threadCount() const EXCLUDES(mutex_);
-
 private:
   struct Lane {
     std::deque<std::pair<std::uint64_t, std::function<void()>>> queued;  // by order of start()
@@ -66,8 +63,7 @@ private:
   // sequence of its first queued body, when it has one and room for it.
   void offerLocked(const std::string& name, Lane& lane) REQUIRES(mutex_);
 
-  const std::size_t threadCount_;
-  mutable Mutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any changed_;
   std::map<std::string, Lane> lanes_ GUARDED_BY(mutex_);
   std::set<std::pair<std::uint64_t, std::string>> ready_ GUARDED_BY(mutex_);
@@ -75,7 +71,6 @@ private:
   std::size_t pending_ GUARDED_BY(mutex_) = 0;  // queued or running
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
-  bool joined_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> cancelled_{false};
 };
 

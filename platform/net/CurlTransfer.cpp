@@ -202,7 +202,6 @@ TransferResult performTransfer(const URLRequest& request, const URLSessionConfig
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     methodAfterRedirect(h, status, method);
     current = std::move(*nextURL);
-    curl_easy_setopt(h, CURLOPT_CURLU, std::get<CurlUrl>(nextTarget).get());
     target = std::move(nextTarget);
   }
   result.response = easy.response(std::move(current), reply);

@@ -48,9 +48,7 @@ void restoreReportSetAside(const std::filesystem::path& reportFile) {
 }
 
 void removeLeftoverTemporaries(const std::vector<std::filesystem::path>& files) {
-  for (const auto& file : files) {
-    platform::FileManager::removeTemporaries(file.parent_path(), {platform::temporaryPrefixOf(file.filename().string())});
-  }
+  for (const auto& file : files) platform::FileManager::removeTemporariesOf(file);
 }
 
 }  // namespace tessaly

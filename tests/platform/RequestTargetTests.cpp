@@ -47,8 +47,7 @@ public:
       ADD_FAILURE() << "cannot listen on loopback";
       return;
     }
-    port_ = ntohs(address.sin_port);
-    origin_ = "127.0.0.1:" + std::to_string(port_);
+    origin_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     thread_ = std::thread([this] { serve(); });
   }
   ~CountingServer() {
@@ -57,7 +56,6 @@ public:
     ::close(listener_);
   }
 
-  int port() const { return port_; }
   const std::string& origin() const { return origin_; }
   int connections() const { return connections_.load(); }
   std::vector<std::string> requestLines() const {
@@ -95,7 +93,6 @@ private:
 
   const Reply reply_;
   int listener_ = -1;
-  int port_ = 0;
   std::string origin_;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
@@ -272,7 +269,7 @@ TEST(URLResolveTest, aReferenceResolvesByTheRulesOfItsStandard) {
   ASSERT_TRUE(base.has_value());
   struct Case {
     const char* reference;
-    const char* resolved;  // nullptr: does not resolve
+    const char* resolved;
   } cases[] = {
       {"d.png", "http://h:81/a/b/d.png"},
       {"../d.png", "http://h:81/a/d.png"},

@@ -88,7 +88,7 @@ TEST(SandboxSwapTest, aFolderSwappedForALinkAfterTheLaunchLeadsNoOperationOutsid
     EXPECT_TRUE(FileManager::replaceItem(folder / "victim.png", mine));
     EXPECT_FALSE(FileManager::moveReplacing(mine, folder / "victim.png"));
     EXPECT_FALSE(FileManager::createDirectories(folder / "made"));
-    FileManager::removeTemporaries(folder, {"defaults.json.tmp-"});
+    FileManager::removeTemporariesOf(folder / "defaults.json");
     EXPECT_EQ(loadImageFile(folder / "cover.png", 16), std::nullopt);
     std::vector<FolderEntry> entries;
     EXPECT_EQ(SandboxFileAccess::list(folder, entries), ELOOP);
@@ -187,14 +187,12 @@ TEST(UnreadableFileTest, aFileThatCannotBeReadIsNeverReplacedByAStateMadeWithout
     ASSERT_TRUE(FileManager::writeAtomically(file, c.contents));
     const int status = inChild([&] {
       DescriptorsTaken taken;
-      const int failed = c.child(file, taken);
-      taken.giveBack();
-      // Whatever happened, the file was never replaced while unread.
-      return failed;
+      return c.child(file, taken);
     });
     EXPECT_EQ(status, 0);
     const auto after = parseJson(FileManager::readFile(file).value_or(""));
     ASSERT_TRUE(after) << "the file no longer reads";
+    // Whatever happened, the file was never replaced while unread.
     c.check(*after);
   }
 }
