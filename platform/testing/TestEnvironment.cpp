@@ -22,7 +22,7 @@ TestEnvironment::TestEnvironment(std::int64_t startMs) {
 TestEnvironment::~TestEnvironment() {
   const WaitingFor waiting("the test environment's shutdown");
   finishAllStreams();
-  platform::settle();
+  platform::settle(kTestSettleBound);
   // No transfer outlives the test's sandbox (the transfer service is a step
   // of the shutdown), and a task still running now is stuck.
   if (const std::size_t stillRunning = shutDownPlatform()) {
@@ -34,17 +34,17 @@ TestEnvironment::~TestEnvironment() {
 
 void TestEnvironment::settle() {
   const WaitingFor waiting("TestEnvironment::settle");
-  ASSERT_TRUE(platform::settle()) << "work did not settle";
+  ASSERT_TRUE(platform::settle(kTestSettleBound)) << "work did not settle";
 }
 
 void TestEnvironment::advance(std::chrono::nanoseconds by) {
   const WaitingFor waiting("TestEnvironment::advance");
-  ASSERT_TRUE(platform::advance(by)) << "work did not settle while advancing time";
+  ASSERT_TRUE(platform::advance(by, kTestSettleBound)) << "work did not settle while advancing time";
 }
 
 void TestEnvironment::runUntil(const std::function<bool()>& condition) {
   const WaitingFor waiting("TestEnvironment::runUntil");
-  ASSERT_TRUE(platform::runUntil(condition)) << "condition not reached";
+  ASSERT_TRUE(platform::runUntil(condition, kTestSettleBound)) << "condition not reached";
 }
 
 }  // namespace platform::testing

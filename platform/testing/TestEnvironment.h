@@ -16,6 +16,12 @@ namespace platform::testing {
 
 inline constexpr std::int64_t kDefaultStartMs = 1'767'225'600'000;  // 2026-01-01T00:00:00Z
 
+// How long settle(), advance() and runUntil() wait before they fail the test.
+// A shared CI machine has run the tests of megabytes twenty times slower than
+// a quiet one, past the platform's default of ten seconds. A hang fails a
+// wait in the test and then the shutdown's, both inside the test main's 120 s.
+inline constexpr std::chrono::milliseconds kTestSettleBound{30'000};
+
 class TestEnvironment {
 public:
   explicit TestEnvironment(std::int64_t startMs = kDefaultStartMs);
