@@ -19,8 +19,8 @@ namespace {
 Error leftNoFileError() { return makeURLError(URLErrorCode::Unknown, "the transfer left no file"); }
 
 // An eighth of what is left, within the bounds: the task file, written
-// whole at each part, is then written O(log N) times over N tasks, O(N)
-// bytes in all.
+// whole at each part, is then written O(log N) times for up to 32,768 tasks
+// (40 times at that size), and once more per 4,096 tasks beyond.
 std::size_t deliveryPartSize(std::size_t left) {
   return std::clamp(left / 8, kDeliveryPartMinTasks, kDeliveryPartMaxTasks);
 }

@@ -28,8 +28,9 @@
 // kDeliveryPartMaxTasks tasks: during a part the user defaults are held in
 // one write batch, written once at the part's end, and then the part's tasks
 // are forgotten with one write of the task file. So delivering N results
-// costs O(log N) writes of each, O(N) bytes of the task file, and a process that ends between parts is given
-// none of what it was given before. When the defaults cannot be written the
+// costs O(log N) writes of each up to 32,768 results, one more per 4,096
+// beyond, and a process that ends between parts is given none of what it
+// was given before. When the defaults cannot be written the
 // part's tasks are kept, for the next process, rather than lose what they
 // gave the app.
 //

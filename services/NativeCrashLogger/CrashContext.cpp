@@ -1,6 +1,5 @@
 #include "services/NativeCrashLogger/CrashContext.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

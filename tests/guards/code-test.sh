@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Feeds scripts/check-code.py changes that break its rules and that clang's
-# build lets through (tests/guards/fixtures), and sees each fail with the rule and the
-# place, and nothing else: code that keeps the rules (KeptRules.cpp,
-# CoverShelf.cpp) has no finding. Each fixture also passes clang's own
+# build lets through (tests/guards/fixtures), and sees each fail with the
+# rule and the place, and nothing else: code that keeps the rules
+# (KeptRules.cpp, CoverShelf.cpp) has no finding. Each fixture also passes clang's own
 # -Wthread-safety: the guard, not the compiler, is what catches it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
